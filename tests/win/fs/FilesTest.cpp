@@ -1,0 +1,168 @@
+#include "tests/support/TestMachine.h"
+#include "win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace win;
+
+namespace {
+
+HANDLE Open(const wchar_t* p_psz, DWORD p_dwAccess, DWORD p_dwShare, DWORD p_dwDisp) {
+    return CreateFile(p_psz, p_dwAccess, p_dwShare, nullptr, p_dwDisp, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+}
+
+std::string ReadAll(const wchar_t* p_psz) {
+    HANDLE l_h = Open(p_psz, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (l_h == INVALID_HANDLE_VALUE) return "<error " + std::to_string(GetLastError()) + ">";
+    std::string l_str(GetFileSize(l_h, nullptr), '\0');
+    DWORD l_n = 0;
+    ReadFile(l_h, &l_str[0], static_cast<DWORD>(l_str.size()), &l_n, nullptr);
+    CloseHandle(l_h);
+    return l_str;
+}
+
+} // namespace
+
+TEST(Files, DispositionsAndTheirCodes) {
+    qvtest::TestMachine l_machine;
+    HANDLE l_h = Open(L"C:\\Temp\\a.txt", GENERIC_WRITE, 0, OPEN_EXISTING);
+    EXPECT_EQ(l_h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Open(L"C:\\Nope\\a.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    l_h = Open(L"C:\\Temp\\a.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(l_h, INVALID_HANDLE_VALUE);
+    DWORD l_n = 0;
+    ASSERT_TRUE(WriteFile(l_h, "hello", 5, &l_n, nullptr));
+    EXPECT_EQ(l_n, 5u);
+    CloseHandle(l_h);
+    EXPECT_EQ(Open(L"C:\\Temp\\a.txt", GENERIC_WRITE, 0, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+    l_h = Open(L"C:\\Temp\\a.txt", GENERIC_WRITE, 0, OPEN_ALWAYS);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    SetFilePointer(l_h, 0, nullptr, FILE_END);
+    WriteFile(l_h, "!", 1, &l_n, nullptr);
+    CloseHandle(l_h);
+    EXPECT_EQ(ReadAll(L"c:\\temp\\A.TXT"), "hello!");
+
+    // CloseHandle of a closed handle fails as on Windows.
+    EXPECT_FALSE(CloseHandle(l_h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(Files, SharingModesAreEnforcedWithinTheProcess) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\log.txt", "x");
+    HANDLE l_hLog =
+        Open(L"C:\\Temp\\log.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    ASSERT_NE(l_hLog, INVALID_HANDLE_VALUE);
+    HANDLE l_hReader =
+        Open(L"C:\\Temp\\log.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    EXPECT_NE(l_hReader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(L"C:\\Temp\\log.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFile(L"C:\\Temp\\log.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(l_hReader);
+    CloseHandle(l_hLog);
+    EXPECT_TRUE(DeleteFile(L"C:\\Temp\\log.txt"));
+}
+
+TEST(Files, ReadOnlyFilesRefuseWritesAndDeletesAndKeepTheirAttribute) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\ro.txt", "keep");
+    ASSERT_TRUE(
+        SetFileAttributes(L"C:\\Temp\\ro.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    DWORD l_dw = GetFileAttributes(L"C:\\Temp\\ro.txt");
+    EXPECT_EQ(l_dw & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY),
+              FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Open(L"C:\\Temp\\ro.txt", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFile(L"C:\\Temp\\ro.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    l_machine.WriteFile(L"C:\\Temp\\new.txt", "new");
+    EXPECT_FALSE(CopyFile(L"C:\\Temp\\new.txt", L"C:\\Temp\\ro.txt", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // A copy carries the attributes along.
+    ASSERT_TRUE(CopyFile(L"C:\\Temp\\ro.txt", L"D:\\ro.txt", TRUE));
+    EXPECT_TRUE(GetFileAttributes(L"D:\\ro.txt") & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadAll(L"D:\\ro.txt"), "keep");
+    ASSERT_TRUE(SetFileAttributes(L"C:\\Temp\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFile(L"C:\\Temp\\ro.txt"));
+}
+
+TEST(Files, CopyFileKeepsTheModificationTimeAndHonoursFailIfExists) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\a.bin", std::string(100000, 'z'));
+    HANDLE l_h = Open(L"C:\\a.bin", GENERIC_WRITE, 0, OPEN_EXISTING);
+    SYSTEMTIME l_st{2012, 3, 0, 5, 14, 2, 11, 0};
+    FILETIME l_ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&l_st, &l_ft));
+    ASSERT_TRUE(SetFileTime(l_h, nullptr, nullptr, &l_ft));
+    CloseHandle(l_h);
+    ASSERT_TRUE(CopyFile(L"C:\\a.bin", L"E:\\a.bin", TRUE));
+    EXPECT_FALSE(CopyFile(L"C:\\a.bin", L"E:\\a.bin", TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    WIN32_FILE_ATTRIBUTE_DATA l_data;
+    ASSERT_TRUE(GetFileAttributesEx(L"E:\\a.bin", GetFileExInfoStandard, &l_data));
+    EXPECT_EQ(l_data.nFileSizeLow, 100000u);
+    EXPECT_EQ(CompareFileTime(&l_data.ftLastWriteTime, &l_ft), 0);
+}
+
+TEST(Files, MoveFileAcrossDrivesAndOntoAnExistingFile) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\m.txt", "move me");
+    l_machine.WriteFile(L"D:\\there.txt", "there");
+    EXPECT_FALSE(MoveFile(L"C:\\Temp\\m.txt", L"D:\\there.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(MoveFile(L"C:\\Temp\\m.txt", L"D:\\moved.txt"));
+    EXPECT_FALSE(l_machine.Exists(L"C:\\Temp\\m.txt"));
+    EXPECT_EQ(ReadAll(L"D:\\moved.txt"), "move me");
+    ASSERT_TRUE(MoveFileEx(L"D:\\moved.txt", L"D:\\there.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadAll(L"D:\\there.txt"), "move me");
+    // A folder stays on its volume.
+    l_machine.MakeDir(L"C:\\Folder\\Sub");
+    EXPECT_FALSE(MoveFile(L"C:\\Folder", L"D:\\Folder"));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+    EXPECT_TRUE(MoveFile(L"C:\\Folder", L"C:\\Renamed"));
+    EXPECT_TRUE(l_machine.Exists(L"C:\\Renamed\\Sub"));
+}
+
+TEST(Files, FoldersAreMadeAndRemovedWithWindowsCodes) {
+    qvtest::TestMachine l_machine;
+    EXPECT_FALSE(CreateDirectory(L"C:\\A\\B", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    ASSERT_TRUE(CreateDirectory(L"C:\\A", nullptr));
+    EXPECT_FALSE(CreateDirectory(L"c:\\a", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectory(L"C:\\A\\B", nullptr));
+    EXPECT_FALSE(RemoveDirectory(L"C:\\A"));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(RemoveDirectory(L"C:\\A\\B"));
+    EXPECT_TRUE(RemoveDirectory(L"C:\\A"));
+    EXPECT_EQ(GetFileAttributes(L"C:\\"), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(Files, GetTempFileNameCreatesItsFile) {
+    qvtest::TestMachine l_machine;
+    wchar_t l_szDir[MAX_PATH], l_szName[MAX_PATH];
+    ASSERT_EQ(GetTempPath(MAX_PATH, l_szDir), 8u);
+    EXPECT_STREQ(l_szDir, L"C:\\Temp\\");
+    UINT l_u = GetTempFileName(l_szDir, L"QVNX", 0, l_szName);
+    ASSERT_NE(l_u, 0u);
+    std::wstring l_strName = l_szName;
+    EXPECT_EQ(l_strName.compare(0, 11, L"C:\\Temp\\QVN"), 0) << text::WideToUtf8(l_strName);
+    EXPECT_EQ(l_strName.substr(l_strName.size() - 4), L".TMP");
+    EXPECT_NE(GetFileAttributes(l_szName), INVALID_FILE_ATTRIBUTES);
+    wchar_t l_szSecond[MAX_PATH];
+    ASSERT_NE(GetTempFileName(l_szDir, L"QVN", 0, l_szSecond), 0u);
+    EXPECT_STRNE(l_szName, l_szSecond);
+    EXPECT_EQ(GetTempFileName(L"C:\\NoSuchDir", L"QVN", 0, l_szName), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+}

@@ -1,0 +1,67 @@
+#include "tests/support/TestMachine.h"
+#include "win/Windows.h"
+
+#include <gtest/gtest.h>
+
+using namespace win;
+
+struct WildCase {
+    const wchar_t* pattern;
+    const wchar_t* name;
+    bool match;
+};
+const WildCase kWild[] = {
+    {L"*.*", L"readme", true},
+    {L"*.*", L"a.b.c", true},
+    {L"*.", L"readme", true},
+    {L"*.", L"readme.txt", false},
+    {L"*.TXT", L"notes.txt", true},
+    {L"*.txt", L"notes.txt.bak", false},
+    {L"a?c", L"abc", true},
+    {L"a?c", L"ac", false},
+    {L"*", L"", true},
+    {L"data*.dat", L"DATA01.DAT", true},
+    {L"*a*b*", L"xxaYYbzz", true},
+    {L"*a*b", L"xxaYYbzz", false},
+    {L"Recipe.", L"RECIPE", true},
+    {L"*.ini", L"Ünïcode.INI", true},
+};
+
+TEST(Find, WindowsWildcardsWithoutCase) {
+    for (const auto& l_c : kWild)
+        EXPECT_EQ(fs::MatchFileWildcard(l_c.pattern, l_c.name), l_c.match)
+            << text::WideToUtf8(l_c.pattern) << " / " << text::WideToUtf8(l_c.name);
+}
+
+TEST(Find, ListsInNtfsOrderWithDotEntriesBelowARoot) {
+    qvtest::TestMachine l_machine;
+    for (const wchar_t* l_psz :
+         {L"C:\\D\\b.txt", L"C:\\D\\A.txt", L"C:\\D\\noext", L"C:\\D\\c.ini"})
+        l_machine.WriteFile(l_psz, "x");
+    l_machine.MakeDir(L"C:\\D\\Sub");
+    auto l_list = [](const wchar_t* p_pszPattern) {
+        std::vector<std::wstring> l_names;
+        WIN32_FIND_DATAW l_data;
+        HANDLE l_h = FindFirstFile(p_pszPattern, &l_data);
+        if (l_h == INVALID_HANDLE_VALUE) {
+            l_names.push_back(L"<" + std::to_wstring(GetLastError()) + L">");
+            return l_names;
+        }
+        do l_names.push_back(l_data.cFileName);
+        while (FindNextFile(l_h, &l_data));
+        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+        FindClose(l_h);
+        return l_names;
+    };
+    using V = std::vector<std::wstring>;
+    EXPECT_EQ(l_list(L"C:\\D\\*"),
+              (V{L".", L"..", L"A.txt", L"b.txt", L"c.ini", L"noext", L"Sub"}));
+    EXPECT_EQ(l_list(L"c:\\d\\*.TXT"), (V{L"A.txt", L"b.txt"}));
+    EXPECT_EQ(l_list(L"C:\\D\\*."), (V{L".", L"..", L"noext", L"Sub"}));
+    EXPECT_EQ(l_list(L"C:\\D\\SUB"), (V{L"Sub"}));
+    EXPECT_EQ(l_list(L"C:\\D\\*.none"), (V{L"<2>"}));
+    EXPECT_EQ(l_list(L"C:\\Missing\\*"), (V{L"<3>"}));
+    EXPECT_EQ(l_list(L"C:\\D\\"), (V{L"<2>"}));
+    // No "." or ".." at a drive root.
+    EXPECT_EQ(l_list(L"E:\\*"), (V{L"<2>"}));
+}

@@ -1,0 +1,123 @@
+#include "tests/support/TestMachine.h"
+#include "win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace win;
+
+namespace {
+
+std::wstring Full(const std::wstring& p_str) {
+    wchar_t l_sz[MAX_PATH];
+    DWORD l_n = GetFullPathName(p_str.c_str(), MAX_PATH, l_sz, nullptr);
+    return l_n ? std::wstring(l_sz, l_n) : L"<error " + std::to_wstring(GetLastError()) + L">";
+}
+
+} // namespace
+
+TEST(PathMap, ElementsAreFoundWithoutCaseAndNewOnesKeepTheirCase) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Quovane\\Quovane.ini", "[Quovane]\r\n");
+    path::Mapped l_m;
+    ASSERT_EQ(path::Map(L"C:\\QUOVANE\\quovane.INI", l_m), ERROR_SUCCESS);
+    EXPECT_TRUE(l_m.bExists);
+    EXPECT_EQ(l_m.strHost, l_machine.HostPath(L"C:\\Quovane\\Quovane.ini"));
+
+    HANDLE l_h =
+        CreateFile(L"c:/quovane/NewFile.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(l_h, INVALID_HANDLE_VALUE);
+    CloseHandle(l_h);
+    EXPECT_TRUE(std::filesystem::exists(l_machine.Root() + "/drives/C/Quovane/NewFile.Txt"));
+}
+
+struct RefusedCase {
+    const wchar_t* path;
+    DWORD error;
+};
+const RefusedCase kRefused[] = {
+    {L"C:\\..\\..\\machine.ini", ERROR_ACCESS_DENIED},
+    {L"C:\\Quovane\\..\\..\\x", ERROR_ACCESS_DENIED},
+    {L"\\\\srv\\..\\..\\x", ERROR_BAD_NETPATH},
+    {L"C:\\a\0b", ERROR_INVALID_NAME},
+    {L"C:\\a|b", ERROR_INVALID_NAME},
+    {L"Q:\\x", ERROR_PATH_NOT_FOUND},
+    {L"F:\\x", ERROR_NOT_READY},
+    {L"\\\\nosrv\\share\\x", ERROR_BAD_NETPATH},
+    {L"", ERROR_INVALID_NAME},
+};
+
+TEST(PathMap, PathsThatLeaveTheRootOrNameNothingAreRefused) {
+    qvtest::TestMachine l_machine;
+    for (const auto& l_c : kRefused) {
+        std::wstring l_str = l_c.path;
+        if (l_str == L"C:\\a") continue; // the NUL case, below
+        path::Mapped l_m;
+        EXPECT_EQ(path::Map(l_str, l_m), l_c.error) << text::WideToUtf8(l_str);
+    }
+    // The embedded NUL, spelt out: a C string would hide it.
+    path::Mapped l_m;
+    EXPECT_EQ(path::Map(std::wstring(L"C:\\a\0b", 6), l_m), ERROR_INVALID_NAME);
+}
+
+TEST(PathMap, HostLinksThatPointOutOfTheRootAreNotFollowed) {
+    qvtest::TestMachine l_machine;
+    qvtest::TempDir l_outside;
+    ASSERT_EQ(::symlink(l_outside.Path().c_str(), (l_machine.Root() + "/drives/C/escape").c_str()),
+              0);
+    ASSERT_EQ(::symlink((l_machine.Root() + "/drives/D").c_str(),
+                        (l_machine.Root() + "/drives/C/toD").c_str()),
+              0);
+    ASSERT_EQ(::symlink((l_machine.Root() + "/drives/C/Temp").c_str(),
+                        (l_machine.Root() + "/drives/C/inside").c_str()),
+              0);
+    path::Mapped l_m;
+    EXPECT_EQ(path::Map(L"C:\\escape\\file.txt", l_m), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateFile(L"C:\\escape\\x", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(std::filesystem::is_empty(l_outside.Path()));
+    EXPECT_EQ(path::Map(L"C:\\toD", l_m), ERROR_ACCESS_DENIED); // another drive is outside C:
+    EXPECT_EQ(path::Map(L"C:\\inside", l_m), ERROR_SUCCESS);
+    EXPECT_TRUE(l_m.bIsDirectory);
+}
+
+struct FullCase {
+    const wchar_t* in;
+    const wchar_t* out;
+};
+const FullCase kFull[] = {
+    {L"C:\\a\\b\\..\\c", L"C:\\a\\c"},
+    {L"c:/a/./b/", L"C:\\a\\b\\"},
+    {L"file.txt", L"C:\\Quovane\\file.txt"},
+    {L"..\\Data", L"C:\\Data"},
+    {L"\\Windows", L"C:\\Windows"},
+    {L"C:rel", L"C:\\Quovane\\rel"},
+    {L"D:rel", L"D:\\rel"},
+    {L"\\\\Srv\\Share\\dir\\..\\x", L"\\\\Srv\\Share\\x"},
+    {L"C:\\name.", L"C:\\name"},
+    {L"C:\\", L"C:\\"},
+};
+
+TEST(PathMap, FullPathNamesAreFormedAsWindowsFormsThem) {
+    qvtest::TestMachine l_machine;
+    ASSERT_TRUE(SetCurrentDirectory(L"C:\\Quovane"));
+    for (const auto& l_c : kFull) EXPECT_EQ(Full(l_c.in), l_c.out) << text::WideToUtf8(l_c.in);
+}
+
+TEST(PathMap, SharesNeedTheirConnectionWhenMachineIniAsksForALogon) {
+    qvtest::TestMachine l_machine("[Share \\\\FILESRV\\Backup]\nUser=backup\nPassword=s3cret\n");
+    l_machine.WriteFile(L"\\\\FILESRV\\Backup\\m1\\a.txt", "a");
+    l_machine.WriteFile(L"\\\\FILESRV\\Open\\b.txt", "b");
+    EXPECT_NE(GetFileAttributes(L"\\\\filesrv\\open\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(machine::ConnectShare(L"FILESRV", L"Backup", L"backup", L"wrong"),
+              ERROR_LOGON_FAILURE);
+    EXPECT_EQ(machine::ConnectShare(L"filesrv", L"BACKUP", L"DOMAIN\\Backup", L"s3cret"),
+              ERROR_SUCCESS);
+    EXPECT_NE(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(machine::DisconnectShare(L"FILESRV", L"Backup"), ERROR_SUCCESS);
+    EXPECT_EQ(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
+}

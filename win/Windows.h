@@ -1,0 +1,21 @@
+#pragma once
+// The emulated Windows machine's core, in one include.
+
+#include "win/core/Errors.h"
+#include "win/core/Handles.h"
+#include "win/core/LastError.h"
+#include "win/core/Types.h"
+#include "win/fs/FileOps.h"
+#include "win/fs/FileTypes.h"
+#include "win/fs/Files.h"
+#include "win/fs/Find.h"
+#include "win/fs/Paths.h"
+#include "win/fs/Volumes.h"
+#include "win/machine/Environment.h"
+#include "win/machine/Machine.h"
+#include "win/machine/PathMap.h"
+#include "win/machine/System.h"
+#include "win/res/Resources.h"
+#include "win/text/Encoding.h"
+#include "win/time/Clock.h"
+#include "win/ui/MessageBox.h"

@@ -1,0 +1,27 @@
+#include "win/machine/MachineState.h"
+
+namespace win::machine {
+
+namespace {
+std::shared_ptr<MachineState>& StateSlot() {
+    static std::shared_ptr<MachineState> s_pState;
+    return s_pState;
+}
+} // namespace
+
+std::mutex& StateMutex() {
+    static std::mutex* s_pMutex = new std::mutex; // usable from static destructors
+    return *s_pMutex;
+}
+
+std::shared_ptr<MachineState> State() {
+    std::lock_guard<std::mutex> l_lock(StateMutex());
+    return StateSlot();
+}
+
+void SetState(std::shared_ptr<MachineState> p_pState) {
+    std::lock_guard<std::mutex> l_lock(StateMutex());
+    StateSlot() = std::move(p_pState);
+}
+
+} // namespace win::machine

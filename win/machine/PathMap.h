@@ -1,0 +1,61 @@
+#pragma once
+// Windows paths of the program and their places in the machine root. Both "\" and "/"
+// separate; each element is found without regard to case; a new element keeps the case it is
+// given. A path that would leave the root (".." above a drive or share root, a host link that
+// points out, a NUL) is refused.
+
+#include "win/core/Types.h"
+#include "win/machine/Machine.h"
+
+#include <string>
+#include <vector>
+
+namespace win::path {
+
+// A full Windows path in its parts, as GetFullPathName forms it.
+struct FullPath {
+    bool bUnc = false;
+    wchar_t cDrive = 0;     // upper case
+    std::wstring strServer; // UNC only
+    std::wstring strShare;  // UNC only
+    std::vector<std::wstring> elements;
+
+    // "C:\" or "\\server\share\".
+    std::wstring Root() const;
+    // The whole path; a root keeps its trailing "\", anything else has none.
+    std::wstring ToString() const;
+    bool IsRoot() const { return elements.empty(); }
+};
+
+// Forms the full path of p_strPath against the current folder. With p_bLastIsPattern the last
+// element may hold "*" and "?" and keeps its trailing dots (FindFirstFile's "*.").
+// Errors: ERROR_INVALID_NAME (empty, NUL, reserved characters), ERROR_BAD_NETPATH (a UNC path
+// without a share), ERROR_ACCESS_DENIED ("..", above the root).
+DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPattern = false);
+
+// The path's place on the host.
+struct Mapped {
+    FullPath full;
+    std::string strHost;  // existing elements in their stored case, new ones as given
+    bool bExists = false; // the whole path exists
+    bool bIsDirectory = false;
+    bool bParentExists = false; // every element but the last exists and is a folder
+    bool bReadOnlyVolume = false;
+    UINT nDriveType = DRIVE_NO_ROOT_DIR;
+};
+
+// Maps the path into the root. Errors besides Normalize's: ERROR_PATH_NOT_FOUND (a drive
+// machine.ini does not list), ERROR_NOT_READY (a drive without medium), ERROR_BAD_NETPATH and
+// ERROR_BAD_NET_NAME (unknown server or share), ERROR_ACCESS_DENIED (a share not connected,
+// a host link that leaves the root), ERROR_NOT_READY when no machine is attached.
+DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern = false);
+DWORD MapFull(const FullPath& p_full, Mapped& p_out);
+
+// The current folder's full path ("C:\Quovane\" form without trailing "\" except at roots).
+std::wstring CurrentDirectory();
+DWORD SetCurrentDirectoryPath(const std::wstring& p_strPath);
+
+// Splits at "\" and "/", dropping empty pieces.
+std::vector<std::wstring> SplitElements(const std::wstring& p_strPath);
+
+} // namespace win::path

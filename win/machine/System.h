@@ -1,0 +1,27 @@
+#pragma once
+// What the process knows of itself and its PC: the program's path, the Windows folder, the
+// computer and user name, all as machine.ini [Machine] gives them.
+
+#include "win/core/Types.h"
+
+#include <string>
+
+namespace win {
+
+// The program's Windows path (machine.ini [Machine] ProgramPath). A null module is the program.
+// Returns the length copied; with a short buffer, the buffer is filled with the cut text,
+// NUL-terminated, and ERROR_INSUFFICIENT_BUFFER is set, as on Windows.
+DWORD GetModuleFileName(HMODULE p_hModule, wchar_t* p_pBuffer, DWORD p_nSize);
+UINT GetWindowsDirectory(wchar_t* p_pBuffer, UINT p_nSize);
+UINT GetSystemDirectory(wchar_t* p_pBuffer, UINT p_nSize);
+BOOL GetComputerName(wchar_t* p_pBuffer, DWORD* p_pnSize);
+BOOL GetUserName(wchar_t* p_pBuffer, DWORD* p_pnSize);
+
+namespace sys {
+std::wstring ProgramPath();
+std::wstring WindowsDirectory(); // "C:\Windows", no trailing "\"
+std::wstring ComputerName();
+std::wstring UserName();
+} // namespace sys
+
+} // namespace win
