@@ -1,0 +1,13 @@
+#pragma once
+// The burner factory: `[CD1_Setup] BurnImapi2` of Computer.ini = 1 gives the IMAPI2 burner,
+// any other value, a missing key or a missing file the Nero burner. A new burner per save.
+
+#include "burn/BurnerInterface.h"
+
+#include <memory>
+
+namespace burn {
+
+std::shared_ptr<BurnerInterface> CreateBurner();
+
+} // namespace burn
