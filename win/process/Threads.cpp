@@ -1,0 +1,23 @@
+#include "win/process/Threads.h"
+
+#include <atomic>
+#include <unistd.h>
+
+namespace win {
+
+namespace {
+// Multiples of 4 as on Windows; a finished thread's id is never handed out again in a run.
+std::atomic<DWORD> g_nNextThreadId{0x104};
+thread_local DWORD t_nThreadId = 0;
+} // namespace
+
+DWORD GetCurrentThreadId() {
+    if (t_nThreadId == 0) t_nThreadId = g_nNextThreadId.fetch_add(4);
+    return t_nThreadId;
+}
+
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
+
+} // namespace win

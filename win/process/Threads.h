@@ -1,0 +1,12 @@
+#pragma once
+// Identifiers of the emulated process and its threads, as GetCurrentProcessId and
+// GetCurrentThreadId give them: numbers of our own, never 0, that stay unique for the run.
+
+#include "win/core/Types.h"
+
+namespace win {
+
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+
+} // namespace win
