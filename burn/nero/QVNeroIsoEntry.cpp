@@ -16,9 +16,8 @@ bool QVNeroIsoEntry::Load(const std::wstring& p_strPath) {
     if (l_data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)
         m_nLength = -1;
     else
-        m_nLength = static_cast<std::int64_t>((static_cast<win::ULONGLONG>(l_data.nFileSizeHigh)
-                                               << 32) |
-                                              l_data.nFileSizeLow);
+        m_nLength = static_cast<std::int64_t>(
+            (static_cast<win::ULONGLONG>(l_data.nFileSizeHigh) << 32) | l_data.nFileSizeLow);
     m_nTime = win::FileTimeToU64(l_data.ftLastWriteTime);
     return true;
 }

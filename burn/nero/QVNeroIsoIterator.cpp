@@ -15,7 +15,8 @@ QVNeroIsoIterator::QVNeroIsoIterator(const std::wstring& p_strPath) : m_strBaseP
     } else {
         l_strPattern = p_strPath;
         const size_t l_nSlash = m_strBasePath.find_last_of(L'\\');
-        m_strBasePath = l_nSlash == std::wstring::npos ? std::wstring() : p_strPath.substr(0, l_nSlash);
+        m_strBasePath =
+            l_nSlash == std::wstring::npos ? std::wstring() : p_strPath.substr(0, l_nSlash);
     }
     m_hSearch = win::FindFirstFile(l_strPattern.c_str(), &m_findData);
     if (m_hSearch != win::INVALID_HANDLE_VALUE) LoadCurrent();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -106,7 +107,7 @@ TEST_F(NeroIsoTrackTest, HandleNameIsCutToTheBuffer) {
     char l_sz[8];
     std::fill(std::begin(l_sz), std::end(l_sz), 'x');
     EXPECT_EQ(l_handle.GetFileName(l_sz, sizeof l_sz), l_nLength);
-    EXPECT_STREQ(l_sz, "C:\\Stage");
+    EXPECT_STREQ(l_sz, "C:\\Stag");      // 7 characters and the terminating 0
     EXPECT_EQ(l_handle.Open(), nullptr); // the file does not exist
 }
 

@@ -67,12 +67,12 @@ constexpr DWORD MEDIA_DVD_ANY = 0x0001C;
 
 // One device, 1720 bytes as the API lays it out.
 struct NERO_SCSI_DEVICE_INFO {
-    char nsdiDeviceName[64];       // the drive's product name
-    char nsdiHostAdapterName[20];  // "Virtual" for the API's image recorder
-    char nsdiDriveLetter;          // upper case, 0 for a recorder without a drive
+    char nsdiDeviceName[64];      // the drive's product name
+    char nsdiHostAdapterName[20]; // "Virtual" for the API's image recorder
+    char nsdiDriveLetter;         // upper case, 0 for a recorder without a drive
     char nsdiReserved0[3];
     DWORD nsdiCapabilities;
-    DWORD nsdiMaxWriteSpeed;       // in multiples of 150 KiB/s
+    DWORD nsdiMaxWriteSpeed; // in multiples of 150 KiB/s
     BYTE nsdiReserved[1720 - 96];
 };
 static_assert(sizeof(NERO_SCSI_DEVICE_INFO) == 1720, "device record size");
@@ -129,10 +129,10 @@ struct NERO_CD_INFO {
     char ncdiArtist[65];
     char ncdiTitle[65];
     BYTE ncdiReserved0[10];
-    NERO_MEDIA_TYPE ncdiMediaType;   // byte 152: the media the write description names
+    NERO_MEDIA_TYPE ncdiMediaType; // byte 152: the media the write description names
     DWORD ncdiAvailableSpeeds;
     BYTE ncdiReserved1[112];
-    DWORD ncdiNumTracks;             // byte 272
+    DWORD ncdiNumTracks; // byte 272
     NERO_TRACK_INFO ncdiTrackInfos[1];
 };
 static_assert(offsetof(NERO_CD_INFO, ncdiMediumType) == 8, "medium type");
