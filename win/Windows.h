@@ -11,6 +11,8 @@
 #include "win/fs/Find.h"
 #include "win/fs/Paths.h"
 #include "win/fs/Volumes.h"
+#include "win/ini/AppProfile.h"
+#include "win/ini/PrivateProfile.h"
 #include "win/machine/Environment.h"
 #include "win/machine/Machine.h"
 #include "win/machine/PathMap.h"

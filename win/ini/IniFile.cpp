@@ -1,0 +1,152 @@
+#include "win/ini/IniFile.h"
+
+#include "win/core/Errors.h"
+#include "win/core/LastError.h"
+#include "win/fs/Files.h"
+#include "win/fs/HostFile.h"
+#include "win/machine/PathMap.h"
+#include "win/machine/System.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win::ini {
+
+namespace {
+
+std::mutex& WriteMutex() {
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+DWORD ReadHostFile(const std::string& p_strHost, std::string& p_strBytes) {
+    int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (l_fd < 0) return Win32FromErrno(errno);
+    p_strBytes.clear();
+    char l_buf[16384];
+    for (;;) {
+        ssize_t l_n = ::read(l_fd, l_buf, sizeof l_buf);
+        if (l_n < 0) {
+            if (errno == EINTR) continue;
+            DWORD l_dw = Win32FromErrno(errno);
+            ::close(l_fd);
+            return l_dw;
+        }
+        if (l_n == 0) break;
+        p_strBytes.append(l_buf, static_cast<size_t>(l_n));
+    }
+    ::close(l_fd);
+    return ERROR_SUCCESS;
+}
+
+bool WriteAll(int p_fd, const std::string& p_strBytes) {
+    size_t l_nDone = 0;
+    while (l_nDone < p_strBytes.size()) {
+        ssize_t l_n = ::write(p_fd, p_strBytes.data() + l_nDone, p_strBytes.size() - l_nDone);
+        if (l_n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        l_nDone += static_cast<size_t>(l_n);
+    }
+    return true;
+}
+
+// Writes the bytes to a temporary file beside the target, flushes it and renames it over the
+// target, so that a reader or a crash sees the old file or the new one, never half of one.
+DWORD ReplaceHostFile(const std::string& p_strHost, const std::string& p_strBytes, mode_t p_mode) {
+    size_t l_nSlash = p_strHost.rfind('/');
+    std::string l_strDir = l_nSlash == std::string::npos ? "." : p_strHost.substr(0, l_nSlash);
+    std::string l_strName =
+        l_nSlash == std::string::npos ? p_strHost : p_strHost.substr(l_nSlash + 1);
+    std::string l_strTemp = l_strDir + "/." + l_strName + ".qvtmp-XXXXXX";
+    int l_fd = ::mkostemp(&l_strTemp[0], O_CLOEXEC);
+    if (l_fd < 0) return Win32FromErrno(errno);
+    DWORD l_dw = ERROR_SUCCESS;
+    if (!WriteAll(l_fd, p_strBytes) || ::fsync(l_fd) != 0 || ::fchmod(l_fd, p_mode & 07777) != 0)
+        l_dw = Win32FromErrno(errno);
+    if (::close(l_fd) != 0 && !l_dw) l_dw = Win32FromErrno(errno);
+    if (!l_dw && ::rename(l_strTemp.c_str(), p_strHost.c_str()) != 0) l_dw = Win32FromErrno(errno);
+    if (l_dw) {
+        ::unlink(l_strTemp.c_str());
+        return l_dw ? l_dw : ERROR_WRITE_FAULT;
+    }
+    // The rename itself must reach the disk too.
+    int l_dirFd = ::open(l_strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l_dirFd >= 0) {
+        ::fsync(l_dirFd);
+        ::close(l_dirFd);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD MapFile(const std::wstring& p_strPath, path::Mapped& p_mapped) {
+    DWORD l_dw = path::Map(p_strPath, p_mapped);
+    if (l_dw) return l_dw;
+    if (p_mapped.full.IsRoot()) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+std::wstring ResolveIniPath(const wchar_t* p_pszFileName) {
+    std::wstring l_strName = p_pszFileName ? p_pszFileName : L"win.ini";
+    if (l_strName.find_first_of(L"\\/:") == std::wstring::npos)
+        return sys::WindowsDirectory() + L"\\" + l_strName;
+    return l_strName;
+}
+
+DWORD LoadIni(const std::wstring& p_strPath, IniDocument& p_doc) {
+    p_doc = IniDocument();
+    path::Mapped l_mapped;
+    DWORD l_dw = MapFile(p_strPath, l_mapped);
+    if (l_dw) return l_dw;
+    if (!l_mapped.bExists)
+        return l_mapped.bParentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
+    std::string l_strBytes;
+    l_dw = ReadHostFile(l_mapped.strHost, l_strBytes);
+    if (l_dw) return l_dw;
+    p_doc = IniDocument::Parse(l_strBytes);
+    return ERROR_SUCCESS;
+}
+
+DWORD UpdateIni(const std::wstring& p_strPath,
+                const std::function<bool(IniDocument& p_doc, bool p_bExists)>& p_edit) {
+    std::lock_guard<std::mutex> l_lock(WriteMutex());
+    path::Mapped l_mapped;
+    DWORD l_dw = MapFile(p_strPath, l_mapped);
+    if (l_dw) return l_dw;
+    if (!l_mapped.bParentExists) return ERROR_PATH_NOT_FOUND;
+    if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
+
+    IniDocument l_doc;
+    mode_t l_mode = fs::ModeWithAttributes(S_IFREG | 0644, FILE_ATTRIBUTE_ARCHIVE);
+    if (l_mapped.bExists) {
+        struct stat l_st;
+        if (::stat(l_mapped.strHost.c_str(), &l_st) != 0) return Win32FromErrno(errno);
+        l_mode = l_st.st_mode;
+        std::string l_strBytes;
+        l_dw = ReadHostFile(l_mapped.strHost, l_strBytes);
+        if (l_dw) return l_dw;
+        l_doc = IniDocument::Parse(l_strBytes);
+    }
+    if (!p_edit(l_doc, l_mapped.bExists)) return ERROR_SUCCESS;
+
+    if (l_mapped.bReadOnlyVolume) return ERROR_ACCESS_DENIED;
+    if (l_mapped.bExists) {
+        struct stat l_st;
+        if (::stat(l_mapped.strHost.c_str(), &l_st) == 0 &&
+            (fs::AttributesFromStat(l_st) & FILE_ATTRIBUTE_READONLY))
+            return ERROR_ACCESS_DENIED;
+        // Another handle of this process that forbids deleting also forbids replacing.
+        if (fs::IsLockedAgainstDelete(l_mapped.strHost)) return ERROR_SHARING_VIOLATION;
+    }
+    return ReplaceHostFile(l_mapped.strHost, l_doc.Serialize(), l_mode);
+}
+
+} // namespace win::ini

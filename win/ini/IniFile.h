@@ -1,0 +1,29 @@
+#pragma once
+// Reading and writing whole ini files by their Windows paths. Nothing is cached: every read
+// takes the file as it is on disk. A write is a read, an edit and an atomic replace (a
+// temporary file in the same folder, flushed, then renamed over the old one), done under one
+// lock for the whole process, so that two threads cannot lose each other's keys.
+
+#include "win/core/Types.h"
+#include "win/ini/IniDocument.h"
+
+#include <functional>
+#include <string>
+
+namespace win::ini {
+
+// The Windows path the profile functions use for a file name: a null name is win.ini and a
+// bare name (no folder) lies in the Windows folder, as on Windows.
+std::wstring ResolveIniPath(const wchar_t* p_pszFileName);
+
+// Reads and parses the file. Returns ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is
+// missing, another Win32 code when it cannot be read; p_doc is then empty.
+DWORD LoadIni(const std::wstring& p_strPath, IniDocument& p_doc);
+
+// Reads the file (an empty document when it is missing), lets p_edit change it and writes it
+// back when p_edit returns true. p_bExists tells p_edit whether the file was there. Returns a
+// Win32 code; a failed write leaves the old file as it was.
+DWORD UpdateIni(const std::wstring& p_strPath,
+                const std::function<bool(IniDocument& p_doc, bool p_bExists)>& p_edit);
+
+} // namespace win::ini
