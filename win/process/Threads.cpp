@@ -11,8 +11,12 @@ std::atomic<DWORD> g_nNextThreadId{0x104};
 thread_local DWORD t_nThreadId = 0;
 } // namespace
 
+DWORD NewThreadId() {
+    return g_nNextThreadId.fetch_add(4);
+}
+
 DWORD GetCurrentThreadId() {
-    if (t_nThreadId == 0) t_nThreadId = g_nNextThreadId.fetch_add(4);
+    if (t_nThreadId == 0) t_nThreadId = NewThreadId();
     return t_nThreadId;
 }
 

@@ -9,4 +9,7 @@ namespace win {
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
+// A fresh thread id, for the first thread of a started child.
+DWORD NewThreadId();
+
 } // namespace win

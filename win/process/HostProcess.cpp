@@ -1,0 +1,111 @@
+#include "win/process/HostProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace win::proc {
+
+namespace {
+
+std::mutex& OrphanMutex() {
+    static auto* s_p = new std::mutex;
+    return *s_p;
+}
+std::vector<pid_t>& Orphans() {
+    static auto* s_p = new std::vector<pid_t>;
+    return *s_p;
+}
+
+} // namespace
+
+HostProcess::HostProcess(pid_t p_pid, int p_fdPid, DWORD p_idProcess)
+    : m_pid(p_pid), m_fdPid(p_fdPid), m_idProcess(p_idProcess) {}
+
+HostProcess::~HostProcess() {
+    {
+        std::lock_guard<std::mutex> l_lock(m_mutex);
+        ReapLocked();
+        if (!m_exitCode) {
+            std::lock_guard<std::mutex> l_orphanLock(OrphanMutex());
+            Orphans().push_back(m_pid);
+        }
+    }
+    ::close(m_fdPid);
+}
+
+void HostProcess::ReapLocked() {
+    if (m_exitCode) return;
+    int l_nStatus = 0;
+    pid_t l_pid;
+    do {
+        l_pid = ::waitpid(m_pid, &l_nStatus, WNOHANG);
+    } while (l_pid < 0 && errno == EINTR);
+    if (l_pid == 0) return;
+    if (l_pid < 0) {
+        // Someone else reaped it (a host-wide wait): it has ended, how is not known.
+        m_exitCode = m_terminatedWith ? *m_terminatedWith : 1u;
+        return;
+    }
+    if (WIFEXITED(l_nStatus))
+        m_exitCode = static_cast<DWORD>(WEXITSTATUS(l_nStatus));
+    else if (WIFSIGNALED(l_nStatus) && m_terminatedWith && WTERMSIG(l_nStatus) == SIGKILL)
+        m_exitCode = *m_terminatedWith;
+    else if (WIFSIGNALED(l_nStatus))
+        m_exitCode = 128u + static_cast<DWORD>(WTERMSIG(l_nStatus));
+    else
+        m_exitCode = 1u;
+}
+
+bool HostProcess::WaitSignalled(DWORD p_nMs) {
+    {
+        std::lock_guard<std::mutex> l_lock(m_mutex);
+        ReapLocked();
+        if (m_exitCode) return true;
+    }
+    if (p_nMs == 0) return false;
+    // The pidfd becomes readable when the child ends; the wait itself holds no lock.
+    struct pollfd l_pfd = {m_fdPid, POLLIN, 0};
+    int l_nTimeout = p_nMs == INFINITE ? -1 : static_cast<int>(p_nMs);
+    int l_n;
+    do {
+        l_n = ::poll(&l_pfd, 1, l_nTimeout);
+    } while (l_n < 0 && errno == EINTR && l_nTimeout < 0);
+    std::lock_guard<std::mutex> l_lock(m_mutex);
+    ReapLocked();
+    return m_exitCode.has_value();
+}
+
+std::optional<DWORD> HostProcess::ExitCode() {
+    std::lock_guard<std::mutex> l_lock(m_mutex);
+    ReapLocked();
+    return m_exitCode;
+}
+
+bool HostProcess::Terminate(UINT p_uExitCode) {
+    std::lock_guard<std::mutex> l_lock(m_mutex);
+    ReapLocked();
+    bool l_bWasRunning = !m_exitCode;
+    if (l_bWasRunning) m_terminatedWith = p_uExitCode;
+    // The group outlives its leader while a grandchild runs; it is ended either way.
+    ::kill(-m_pid, SIGKILL);
+    return l_bWasRunning;
+}
+
+void ReapOrphans() {
+    std::lock_guard<std::mutex> l_lock(OrphanMutex());
+    auto& l_orphans = Orphans();
+    for (auto l_it = l_orphans.begin(); l_it != l_orphans.end();) {
+        int l_nStatus = 0;
+        pid_t l_pid = ::waitpid(*l_it, &l_nStatus, WNOHANG);
+        if (l_pid == 0)
+            ++l_it;
+        else
+            l_it = l_orphans.erase(l_it);
+    }
+}
+
+} // namespace win::proc
