@@ -2,70 +2,32 @@
 
 #include "win/text/Encoding.h"
 
+#include <cstddef>
+
 namespace win::ini {
 
 namespace {
-
 constexpr size_t npos = std::wstring::npos;
-
-bool IsBlank(wchar_t p_ch) {
-    return p_ch == L' ' || p_ch == L'\t' || p_ch == L'\v' || p_ch == L'\f';
-}
-
-std::wstring Trim(const std::wstring& p_str, size_t p_nBegin, size_t p_nEnd) {
-    while (p_nBegin < p_nEnd && IsBlank(p_str[p_nBegin])) ++p_nBegin;
-    while (p_nEnd > p_nBegin && IsBlank(p_str[p_nEnd - 1])) --p_nEnd;
-    return p_str.substr(p_nBegin, p_nEnd - p_nBegin);
-}
-
 } // namespace
 
 IniDocument::Line IniDocument::MakeLine(std::wstring p_strText, std::wstring p_strEol) {
     Line l_line;
     l_line.strText = std::move(p_strText);
     l_line.strEol = std::move(p_strEol);
-    // A NUL ends what is parsed of the line; the rest is kept for the next write.
-    const std::wstring& l_str = l_line.strText;
-    size_t l_nEnd = l_str.find(L'\0');
-    if (l_nEnd == npos) l_nEnd = l_str.size();
-    size_t l_nBegin = 0;
-    while (l_nBegin < l_nEnd && IsBlank(l_str[l_nBegin])) ++l_nBegin;
-    if (l_nBegin == l_nEnd) return l_line;
-    if (l_str[l_nBegin] == L';') {
-        l_line.kind = Kind::Comment;
-        return l_line;
-    }
-    if (l_str[l_nBegin] == L'[') {
-        size_t l_nClose = l_str.find(L']', l_nBegin + 1);
-        if (l_nClose == npos || l_nClose > l_nEnd) l_nClose = l_nEnd;
-        l_line.kind = Kind::Section;
-        l_line.strName = Trim(l_str, l_nBegin + 1, l_nClose);
-        return l_line;
-    }
-    size_t l_nEq = l_str.find(L'=', l_nBegin);
-    if (l_nEq == npos || l_nEq > l_nEnd) {
-        l_line.kind = Kind::Other;
-        return l_line;
-    }
-    l_line.kind = Kind::Key;
-    l_line.strName = Trim(l_str, l_nBegin, l_nEq);
-    l_line.strValue = Trim(l_str, l_nEq + 1, l_nEnd);
+    const LineView l_view = ClassifyLine(l_line.strText.data(), l_line.strText.size());
+    l_line.kind = l_view.kind;
+    if (l_view.kind == Kind::Section || l_view.kind == Kind::Key)
+        l_line.strName =
+            l_line.strText.substr(l_view.nNameBegin, l_view.nNameEnd - l_view.nNameBegin);
+    if (l_view.kind == Kind::Key)
+        l_line.strValue =
+            l_line.strText.substr(l_view.nValueBegin, l_view.nValueEnd - l_view.nValueBegin);
     return l_line;
 }
 
 IniDocument IniDocument::Parse(const std::string& p_strBytes) {
     IniDocument l_doc;
-    std::wstring l_strText;
-    if (p_strBytes.size() >= 2 && static_cast<unsigned char>(p_strBytes[0]) == 0xFF &&
-        static_cast<unsigned char>(p_strBytes[1]) == 0xFE) {
-        l_doc.m_encoding = Encoding::Utf16Le;
-        size_t l_nUnits = (p_strBytes.size() - 2) / 2;
-        l_strText = text::Utf16LeToWide(p_strBytes.substr(2, 2 * l_nUnits));
-        if ((p_strBytes.size() - 2) % 2)
-            l_doc.m_strOddByte = p_strBytes.substr(p_strBytes.size() - 1);
-    } else {
-        l_strText = text::AnsiToWide(p_strBytes);
-    }
+    const std::wstring l_strText = DecodeIni(p_strBytes, l_doc.m_encoding, &l_doc.m_strOddByte);
     size_t l_nPos = 0;
     const size_t l_nSize = l_strText.size();
     while (l_nPos < l_nSize) {
@@ -119,68 +81,15 @@ size_t IniDocument::FindKey(size_t p_nHeader, const std::wstring& p_strKey) cons
     return npos;
 }
 
-bool IniDocument::FindValue(const std::wstring& p_strSection, const std::wstring& p_strKey,
-                            std::wstring& p_strValue) const {
-    size_t l_nHeader = FindSection(p_strSection);
-    if (l_nHeader == npos) return false;
-    size_t l_nKey = FindKey(l_nHeader, p_strKey);
-    if (l_nKey == npos) return false;
-    const std::wstring& l_str = m_lines[l_nKey].strValue;
-    // One pair of enclosing quotes is dropped, as Windows does.
-    if (l_str.size() >= 2 && (l_str[0] == L'"' || l_str[0] == L'\'') && l_str.back() == l_str[0])
-        p_strValue = l_str.substr(1, l_str.size() - 2);
-    else
-        p_strValue = l_str;
-    return true;
-}
-
-bool IniDocument::HasSection(const std::wstring& p_strSection) const {
-    return FindSection(p_strSection) != npos;
-}
-
-std::vector<std::wstring> IniDocument::SectionNames() const {
-    std::vector<std::wstring> l_names;
-    for (const Line& l_line : m_lines) {
-        if (l_line.kind != Kind::Section) continue;
-        bool l_bSeen = false;
-        for (const auto& l_str : l_names)
-            l_bSeen = l_bSeen || text::EqualNoCase(l_str, l_line.strName);
-        if (!l_bSeen) l_names.push_back(l_line.strName);
-    }
-    return l_names;
-}
-
-std::vector<std::wstring> IniDocument::KeyNames(const std::wstring& p_strSection) const {
-    std::vector<std::wstring> l_names;
-    size_t l_nHeader = FindSection(p_strSection);
-    if (l_nHeader == npos) return l_names;
-    const size_t l_nEnd = SectionEnd(l_nHeader);
-    for (size_t l_n = l_nHeader + 1; l_n < l_nEnd; ++l_n) {
-        const Line& l_line = m_lines[l_n];
-        if (l_line.kind != Kind::Key) continue;
-        // A repeated key is listed once: only its first line is ever read.
-        if (FindKey(l_nHeader, l_line.strName) == l_n) l_names.push_back(l_line.strName);
-    }
-    return l_names;
-}
-
-std::vector<std::wstring> IniDocument::SectionPairs(const std::wstring& p_strSection) const {
-    std::vector<std::wstring> l_pairs;
-    size_t l_nHeader = FindSection(p_strSection);
-    if (l_nHeader == npos) return l_pairs;
-    const size_t l_nEnd = SectionEnd(l_nHeader);
-    for (size_t l_n = l_nHeader + 1; l_n < l_nEnd; ++l_n) {
-        const Line& l_line = m_lines[l_n];
-        if (l_line.kind == Kind::Key) l_pairs.push_back(l_line.strName + L"=" + l_line.strValue);
-    }
-    return l_pairs;
-}
-
 std::wstring IniDocument::NewEol() const {
-    // New lines follow the file's own line ends.
-    for (const Line& l_line : m_lines)
-        if (!l_line.strEol.empty()) return l_line.strEol;
-    return L"\r\n";
+    // New lines follow the file's line ends when it keeps to one kind; CR LF otherwise.
+    const std::wstring* l_pEol = nullptr;
+    for (const Line& l_line : m_lines) {
+        if (l_line.strEol.empty()) continue;
+        if (l_pEol && *l_pEol != l_line.strEol) return L"\r\n";
+        l_pEol = &l_line.strEol;
+    }
+    return l_pEol ? *l_pEol : L"\r\n";
 }
 
 void IniDocument::InsertLine(size_t p_nAt, const std::wstring& p_strText) {

@@ -1,21 +1,15 @@
 #pragma once
-// One ini file in memory, as the profile functions see it: its lines with their own endings,
-// parsed with Windows' rules, and edited so that every line not touched is written back byte
-// for byte. No file access here.
-//
-// Rules: names of sections and keys match without regard to case; blanks around names and
-// values are dropped; a line whose first character is ";" is a comment; a key line holds "=";
-// a line that is neither is kept but is no key. The first section of a name is the one read.
+// One ini file in memory for an edit: its lines with their own endings, classified by the
+// rules of IniLine.h, and changed so that every line not touched is written back byte for
+// byte. Names match without regard to case; the first section of a name is the one edited.
+// No file access here.
+
+#include "win/ini/IniLine.h"
 
 #include <string>
 #include <vector>
 
 namespace win::ini {
-
-enum class Encoding {
-    Ansi,    // Windows-1252
-    Utf16Le, // with byte-order mark
-};
 
 class IniDocument {
 public:
@@ -26,16 +20,6 @@ public:
     std::string Serialize() const;
 
     Encoding GetEncoding() const { return m_encoding; }
-
-    // The value of the key in its first section, without enclosing quotes; false when missing.
-    bool FindValue(const std::wstring& p_strSection, const std::wstring& p_strKey,
-                   std::wstring& p_strValue) const;
-    bool HasSection(const std::wstring& p_strSection) const;
-    std::vector<std::wstring> SectionNames() const;
-    // The key names of the section in file order; empty when the section is missing.
-    std::vector<std::wstring> KeyNames(const std::wstring& p_strSection) const;
-    // "name=value" of every key of the section, the value as written (quotes kept).
-    std::vector<std::wstring> SectionPairs(const std::wstring& p_strSection) const;
 
     // Replaces the first key of that name in place, or adds it after the section's last entry;
     // a missing section is added at the end of the file.
@@ -48,7 +32,7 @@ public:
     void ReplaceSection(const std::wstring& p_strSection, const std::vector<std::wstring>& p_lines);
 
 private:
-    enum class Kind { Blank, Comment, Section, Key, Other };
+    using Kind = LineKind;
     struct Line {
         std::wstring strText; // without its ending; may hold NUL characters
         std::wstring strEol;  // "\r\n", "\n", "\r" or "" for a last line without one

@@ -100,8 +100,8 @@ std::wstring ResolveIniPath(const wchar_t* p_pszFileName) {
     return l_strName;
 }
 
-DWORD LoadIni(const std::wstring& p_strPath, IniDocument& p_doc) {
-    p_doc = IniDocument();
+DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText) {
+    p_strText.clear();
     path::Mapped l_mapped;
     DWORD l_dw = MapFile(p_strPath, l_mapped);
     if (l_dw) return l_dw;
@@ -111,7 +111,8 @@ DWORD LoadIni(const std::wstring& p_strPath, IniDocument& p_doc) {
     std::string l_strBytes;
     l_dw = ReadHostFile(l_mapped.strHost, l_strBytes);
     if (l_dw) return l_dw;
-    p_doc = IniDocument::Parse(l_strBytes);
+    Encoding l_encoding;
+    p_strText = DecodeIni(l_strBytes, l_encoding);
     return ERROR_SUCCESS;
 }
 

@@ -16,9 +16,9 @@ namespace win::ini {
 // bare name (no folder) lies in the Windows folder, as on Windows.
 std::wstring ResolveIniPath(const wchar_t* p_pszFileName);
 
-// Reads and parses the file. Returns ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is
-// missing, another Win32 code when it cannot be read; p_doc is then empty.
-DWORD LoadIni(const std::wstring& p_strPath, IniDocument& p_doc);
+// Reads the file's text (see DecodeIni). Returns ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+// when it is missing, another Win32 code when it cannot be read; p_strText is then empty.
+DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText);
 
 // Reads the file (an empty document when it is missing), lets p_edit change it and writes it
 // back when p_edit returns true. p_bExists tells p_edit whether the file was there. Returns a

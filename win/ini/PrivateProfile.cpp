@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/ini/IniFile.h"
+#include "win/ini/IniReader.h"
 #include "win/text/Encoding.h"
 
 #include <algorithm>
@@ -89,20 +90,20 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
                               const wchar_t* p_pszDefault, wchar_t* p_pBuffer, DWORD p_nSize,
                               const wchar_t* p_pszFileName) {
     if (!p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
-    IniDocument l_doc;
-    DWORD l_dwLoad = ini::LoadIni(ini::ResolveIniPath(p_pszFileName), l_doc);
+    std::wstring l_strText;
+    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText);
     if (!p_pszSection) {
-        DWORD l_n = CopyList(l_doc.SectionNames(), p_pBuffer, p_nSize);
+        DWORD l_n = CopyList(ini::IniSectionNames(l_strText), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
         return l_n;
     }
     if (!p_pszKey) {
-        DWORD l_n = CopyList(l_doc.KeyNames(p_pszSection), p_pBuffer, p_nSize);
+        DWORD l_n = CopyList(ini::IniKeyNames(l_strText, p_pszSection), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
         return l_n;
     }
     std::wstring l_strValue;
-    if (l_dwLoad || !l_doc.FindValue(p_pszSection, p_pszKey, l_strValue)) {
+    if (l_dwLoad || !ini::FindIniValue(l_strText, p_pszSection, p_pszKey, l_strValue)) {
         DWORD l_n = CopyValue(DefaultOf(p_pszDefault), p_pBuffer, p_nSize);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return l_n;
@@ -115,10 +116,9 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
 UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, INT p_nDefault,
                           const wchar_t* p_pszFileName) {
     if (!p_pszSection || !p_pszKey) return Fail(ERROR_INVALID_PARAMETER, UINT(p_nDefault));
-    IniDocument l_doc;
-    std::wstring l_strValue;
-    if (ini::LoadIni(ini::ResolveIniPath(p_pszFileName), l_doc) ||
-        !l_doc.FindValue(p_pszSection, p_pszKey, l_strValue)) {
+    std::wstring l_strText, l_strValue;
+    if (ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText) ||
+        !ini::FindIniValue(l_strText, p_pszSection, p_pszKey, l_strValue)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return static_cast<UINT>(p_nDefault);
     }
@@ -130,9 +130,9 @@ UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, 
 DWORD GetPrivateProfileSection(const wchar_t* p_pszSection, wchar_t* p_pBuffer, DWORD p_nSize,
                                const wchar_t* p_pszFileName) {
     if (!p_pszSection || !p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
-    IniDocument l_doc;
-    DWORD l_dwLoad = ini::LoadIni(ini::ResolveIniPath(p_pszFileName), l_doc);
-    DWORD l_n = CopyList(l_doc.SectionPairs(p_pszSection), p_pBuffer, p_nSize);
+    std::wstring l_strText;
+    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText);
+    DWORD l_n = CopyList(ini::IniSectionPairs(l_strText, p_pszSection), p_pBuffer, p_nSize);
     SetLastError(l_dwLoad);
     return l_n;
 }

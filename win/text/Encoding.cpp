@@ -61,14 +61,14 @@ std::string WideToAnsi(const std::wstring& p_str, bool* p_pbLossy) {
 }
 
 std::wstring AnsiToWide(const std::string& p_str) {
-    std::wstring l_out;
-    l_out.reserve(p_str.size());
-    for (char l_c : p_str) {
-        auto l_b = static_cast<unsigned char>(l_c);
+    // Sized once and filled by index: ini files are decoded whole at every profile call.
+    std::wstring l_out(p_str.size(), L'\0');
+    for (size_t l_n = 0; l_n < p_str.size(); ++l_n) {
+        auto l_b = static_cast<unsigned char>(p_str[l_n]);
         if (l_b >= 0x80 && l_b < 0xA0 && kCp1252High[l_b - 0x80] != 0)
-            l_out += static_cast<wchar_t>(kCp1252High[l_b - 0x80]);
+            l_out[l_n] = static_cast<wchar_t>(kCp1252High[l_b - 0x80]);
         else
-            l_out += static_cast<wchar_t>(l_b);
+            l_out[l_n] = static_cast<wchar_t>(l_b);
     }
     return l_out;
 }
