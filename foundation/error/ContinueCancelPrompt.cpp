@@ -26,4 +26,3 @@ ContinueCancelPrompt GetContinueCancelPrompt() {
     std::lock_guard<std::mutex> l_lock(PromptMutex());
     return PromptSlot();
 }
-

@@ -58,4 +58,6 @@ int QVErrorInteractive::Show() const {
     }
 }
 
-void QVErrorInteractive::Log() const { QV_LOG_ERROR(m_strMessage); }
+void QVErrorInteractive::Log() const {
+    QV_LOG_ERROR(m_strMessage);
+}

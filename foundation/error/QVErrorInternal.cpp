@@ -15,4 +15,6 @@ QVErrorInternal::~QVErrorInternal() {
     }
 }
 
-void QVErrorInternal::Log() const { QV_LOG_ERROR(m_strMessage); }
+void QVErrorInternal::Log() const {
+    QV_LOG_ERROR(m_strMessage);
+}

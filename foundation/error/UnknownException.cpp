@@ -4,9 +4,10 @@
 
 namespace err {
 
-UnknownException::UnknownException(const std::wstring& p_strPosition)
-    : GException(p_strPosition) {}
+UnknownException::UnknownException(const std::wstring& p_strPosition) : GException(p_strPosition) {}
 
-void UnknownException::LogExceptionInfo() const { QV_LOG_MESSAGE(0, L"Unknown Exception!"); }
+void UnknownException::LogExceptionInfo() const {
+    QV_LOG_MESSAGE(0, L"Unknown Exception!");
+}
 
 } // namespace err

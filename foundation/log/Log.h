@@ -16,7 +16,9 @@
 
 namespace dbg {
 
-inline bool IsLogged(unsigned p_nLevel) { return LogStreamAccess::Instance().IsLogged(p_nLevel); }
+inline bool IsLogged(unsigned p_nLevel) {
+    return LogStreamAccess::Instance().IsLogged(p_nLevel);
+}
 
 // "<ts>\t<pos>\t\ttext\r\n"
 std::wstring ComposeMessage(const std::wstring& p_strPosition, const std::wstring& p_strText);
@@ -27,7 +29,8 @@ std::wstring ComposeValue(const std::wstring& p_strPosition, const std::wstring&
 std::wstring ComposeError(const std::wstring& p_strPosition, const std::wstring& p_strText);
 
 void LogMessage(const std::wstring& p_strPosition, unsigned p_nLevel, const wchar_t* p_pszText);
-void LogMessage(const std::wstring& p_strPosition, unsigned p_nLevel, const std::wstring& p_strText);
+void LogMessage(const std::wstring& p_strPosition, unsigned p_nLevel,
+                const std::wstring& p_strText);
 void LogError(const std::wstring& p_strPosition, const std::wstring& p_strText);
 
 template <typename T>

@@ -62,8 +62,8 @@ std::vector<std::pair<std::string, std::string>> TemplateArguments(const std::st
 std::wstring FormatTimestamp(const win::SYSTEMTIME& p_time) {
     static const char* const s_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const char* l_pszMonth = p_time.wMonth >= 1 && p_time.wMonth <= 12 ? s_months[p_time.wMonth - 1]
-                                                                       : "???";
+    const char* l_pszMonth =
+        p_time.wMonth >= 1 && p_time.wMonth <= 12 ? s_months[p_time.wMonth - 1] : "???";
     char l_sz[48];
     std::snprintf(l_sz, sizeof l_sz, "%04u-%s-%02u %02u:%02u:%02u", unsigned(p_time.wYear),
                   l_pszMonth, unsigned(p_time.wDay), unsigned(p_time.wHour),
@@ -102,12 +102,15 @@ std::wstring FunctionName(const char* p_pszPrettyFunction) {
             l_nEnd = l_nSym == std::string::npos ? l_str.size() : l_nSym;
             break;
         }
-        if (l_c == '<') ++l_nDepth;
-        else if (l_c == '>' && l_nDepth > 0) --l_nDepth;
+        if (l_c == '<')
+            ++l_nDepth;
+        else if (l_c == '>' && l_nDepth > 0)
+            --l_nDepth;
         else if (l_c == '(' && l_nDepth == 0) {
             l_nEnd = l_n;
             break;
-        } else if (l_c == ' ' && l_nDepth == 0) l_nStart = l_n + 1;
+        } else if (l_c == ' ' && l_nDepth == 0)
+            l_nStart = l_n + 1;
     }
     std::string l_strName = l_str.substr(l_nStart, l_nEnd - l_nStart);
     for (const auto& l_arg : TemplateArguments(l_strWith))
@@ -146,7 +149,9 @@ std::wstring MaskCredentials(const std::wstring& p_strText) {
     return l_strOut;
 }
 
-std::wstring ValueText(const std::string& p_str) { return win::text::AnsiToWide(p_str); }
+std::wstring ValueText(const std::string& p_str) {
+    return win::text::AnsiToWide(p_str);
+}
 
 std::wstring ValueText(const void* p_p) {
     wchar_t l_sz[2 + 2 * sizeof(void*) + 1];

@@ -24,9 +24,15 @@ std::wstring MakePosition(const std::wstring& p_strFunction, unsigned p_nLine);
 std::wstring MaskCredentials(const std::wstring& p_strText);
 
 // Value texts of logged variables.
-inline std::wstring ValueText(bool p_b) { return p_b ? L"1" : L"0"; }
-inline std::wstring ValueText(const std::wstring& p_str) { return p_str; }
-inline std::wstring ValueText(const wchar_t* p_psz) { return p_psz ? p_psz : L""; }
+inline std::wstring ValueText(bool p_b) {
+    return p_b ? L"1" : L"0";
+}
+inline std::wstring ValueText(const std::wstring& p_str) {
+    return p_str;
+}
+inline std::wstring ValueText(const wchar_t* p_psz) {
+    return p_psz ? p_psz : L"";
+}
 std::wstring ValueText(const std::string& p_str); // 8-bit text in the ANSI code page
 std::wstring ValueText(const void* p_p);          // hexadecimal address
 template <typename T> std::wstring ValueText(const T& p_value) {

@@ -32,7 +32,9 @@ std::wstring TempFolder() {
 
 } // namespace
 
-std::shared_ptr<LoggerStream> LoggerStream::Create() { return std::make_shared<LoggerStream>(); }
+std::shared_ptr<LoggerStream> LoggerStream::Create() {
+    return std::make_shared<LoggerStream>();
+}
 
 std::shared_ptr<LoggerStream> LoggerStream::Create(const std::wstring& p_strFileName,
                                                    win::ULONGLONG p_nMaxSize) {

@@ -66,7 +66,9 @@ std::wstring GetPathRoot(const std::wstring& p_strPath) {
     return std::wstring();
 }
 
-std::wstring GetRootOfPath(const std::wstring& p_strPath) { return GetPathRoot(p_strPath); }
+std::wstring GetRootOfPath(const std::wstring& p_strPath) {
+    return GetPathRoot(p_strPath);
+}
 
 bool IsDriveAvailable(const std::wstring& p_strPath) {
     std::wstring l_strRoot = GetPathRoot(p_strPath);

@@ -2,8 +2,8 @@
 #include "foundation/error/IllegalFunctionException.h"
 #include "foundation/error/QVErrorInteractive.h"
 #include "foundation/error/QVErrorInternal.h"
-#include "foundation/error/UnknownException.h"
 #include "foundation/error/Unattended.h"
+#include "foundation/error/UnknownException.h"
 #include "foundation/log/Log.h"
 #include "tests/support/TestMachine.h"
 
@@ -71,7 +71,7 @@ TEST_F(ErrorTest, ABoxThatCannotBeShownGivesTheCancelAnswer) {
         win::UINT uType;
         int nAnswer;
     };
-    const Case l_cases[] = {{0x1, win::IDCANCEL}, {0x4, win::IDNO}, {0x32, win::IDABORT},
+    const Case l_cases[] = {{0x1, win::IDCANCEL}, {0x4, win::IDNO},      {0x32, win::IDABORT},
                             {0x3, win::IDCANCEL}, {0x36, kCancelAnswer}, {0x0, win::IDOK}};
     for (const Case& l_c : l_cases)
         EXPECT_EQ(QVErrorInteractive(L"x", l_c.uType).Show(), l_c.nAnswer) << l_c.uType;

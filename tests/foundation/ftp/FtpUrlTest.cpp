@@ -46,7 +46,8 @@ TEST(FtpUrl, ParsesAddresses) {
         ASSERT_EQ(l_url.m_bValid, l_c.bValid) << l_c.pszAddress;
         if (!l_c.bValid) {
             EXPECT_FALSE(l_url.m_bIsFtp);
-            EXPECT_TRUE(l_url.m_strUser.empty() && l_url.m_strHost.empty() && l_url.m_strPath.empty());
+            EXPECT_TRUE(l_url.m_strUser.empty() && l_url.m_strHost.empty() &&
+                        l_url.m_strPath.empty());
             continue;
         }
         EXPECT_EQ(l_url.m_bIsFtp, l_c.bIsFtp) << l_c.pszAddress;

@@ -53,7 +53,8 @@ TEST(LogPosition, NamesTheFunctionFromThePrettyText) {
         {"virtual QVBackup::~QVBackup()", L"QVBackup::~QVBackup"},
         {"static dbg::LogStreamAccess& dbg::LogStreamAccess::Instance()",
          L"dbg::LogStreamAccess::Instance"},
-        {"void QVBackupLog<T>::AddFile(int) [with T = QVBackup]", L"QVBackupLog<QVBackup>::AddFile"},
+        {"void QVBackupLog<T>::AddFile(int) [with T = QVBackup]",
+         L"QVBackupLog<QVBackup>::AddFile"},
         {"std::map<int, std::basic_string<wchar_t> > cfg::Read(int (*)(int)) const", L"cfg::Read"},
         {"bool GVersionInfo::operator<(const GVersionInfo&) const", L"GVersionInfo::operator<"},
         {"int Functor::operator()(int)", L"Functor::operator()"},
@@ -62,8 +63,9 @@ TEST(LogPosition, NamesTheFunctionFromThePrettyText) {
     };
     for (const Case& l_c : l_cases)
         EXPECT_EQ(dbg::FunctionName(l_c.pszPretty), l_c.pszName) << l_c.pszPretty;
-    EXPECT_EQ(sample::Decorator<int>::Position().find(L"{anonymous}::sample::Decorator<int>::Position"),
-              0u);
+    EXPECT_EQ(
+        sample::Decorator<int>::Position().find(L"{anonymous}::sample::Decorator<int>::Position"),
+        0u);
 }
 
 TEST_F(LogTest, TestsTheLevelOfMessagesAndValuesButNotOfErrors) {
@@ -72,8 +74,8 @@ TEST_F(LogTest, TestsTheLevelOfMessagesAndValuesButNotOfErrors) {
         unsigned nLine;
         bool bWritten;
     };
-    const Case l_cases[] = {{0, 0, true}, {0, 3, false}, {3, 0, true}, {3, 3, true},
-                            {3, 5, false}, {5, 5, true}};
+    const Case l_cases[] = {{0, 0, true}, {0, 3, false}, {3, 0, true},
+                            {3, 3, true}, {3, 5, false}, {5, 5, true}};
     for (const Case& l_c : l_cases) {
         Attach(dbg::LoggerStream::kDefaultMaxSize, l_c.nConfigured);
         QV_LOG_MESSAGE(l_c.nLine, L"message");
@@ -104,10 +106,14 @@ TEST_F(LogTest, WritesValuesByTheirType) {
     QV_LOG_VALUE(0, l_pszName);
     QV_LOG_VALUE(0, l_p);
     QV_LOG_NAMED_VALUE(0, L"l_Execute.ErrorOccured()", false);
-    const char* l_expected[] = {"l_bTrue\t\t1",          "l_strText\t\tC:\\Data",
-                                "l_nNegative\t\t-5",     "l_hr\t\t-2147467259",
-                                "l_uCount\t\t42",        "l_pszName\t\tQuovane",
-                                "l_p\t\t000000000000AB12", "l_Execute.ErrorOccured()\t\t0"};
+    const char* l_expected[] = {"l_bTrue\t\t1",
+                                "l_strText\t\tC:\\Data",
+                                "l_nNegative\t\t-5",
+                                "l_hr\t\t-2147467259",
+                                "l_uCount\t\t42",
+                                "l_pszName\t\tQuovane",
+                                "l_p\t\t000000000000AB12",
+                                "l_Execute.ErrorOccured()\t\t0"};
     std::vector<std::string> l_lines = Lines();
     ASSERT_EQ(l_lines.size(), 8u);
     for (size_t l_i = 0; l_i < 8; ++l_i)
@@ -121,8 +127,10 @@ TEST_F(LogTest, MasksCredentialsOfAddresses) {
         const char* pszLogged;
     };
     const Case l_cases[] = {
-        {L"Target ftp://service:s3cret@10.10.10.1/C%3A/Backup", "Target ftp://***:***@10.10.10.1/C%3A/Backup"},
-        {L"FTP:///a:b@c:d@1.2.3.4/x and http://u:p@host/y", "FTP:///***:***@1.2.3.4/x and http://***:***@host/y"},
+        {L"Target ftp://service:s3cret@10.10.10.1/C%3A/Backup",
+         "Target ftp://***:***@10.10.10.1/C%3A/Backup"},
+        {L"FTP:///a:b@c:d@1.2.3.4/x and http://u:p@host/y",
+         "FTP:///***:***@1.2.3.4/x and http://***:***@host/y"},
         {L"ftp://anonymous@1.2.3.4/x", "ftp://anonymous@1.2.3.4/x"},
         {L"no address: a@b", "no address: a@b"},
     };
@@ -176,7 +184,8 @@ TEST(LogStream, LogsToTheProgramsNameInTemp) {
     EXPECT_EQ(dbg::LoggerStream::ProgramLogFileName(), L"QUOVANE.log");
     auto l_pStream = dbg::LoggerStream::Create();
     EXPECT_EQ(l_pStream->GetPath(), L"C:\\Temp\\QUOVANE.log");
-    EXPECT_EQ(dbg::LoggerStream::PreviousPath(L"C:\\Temp\\Quovane.log"), L"C:\\Temp\\Quovane_old.log");
+    EXPECT_EQ(dbg::LoggerStream::PreviousPath(L"C:\\Temp\\Quovane.log"),
+              L"C:\\Temp\\Quovane_old.log");
 }
 
 } // namespace

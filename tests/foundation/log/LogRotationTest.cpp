@@ -1,8 +1,8 @@
 #include "LogFixture.h"
 
 #include "foundation/error/Unattended.h"
-#include "win/fs/Files.h"
 #include "win/core/Handles.h"
+#include "win/fs/Files.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -13,7 +13,9 @@ using qvtest::LogTest;
 
 // Each line is "<20-char ts>\tpos\t\t<text>\r\n": 28 bytes plus the text.
 const std::wstring kPosition = L"pos";
-void WriteLine(const std::wstring& p_strText) { dbg::LogMessage(kPosition, 0, p_strText); }
+void WriteLine(const std::wstring& p_strText) {
+    dbg::LogMessage(kPosition, 0, p_strText);
+}
 constexpr size_t kLineOverhead = 28;
 
 TEST_F(LogTest, RotatesAfterTheLineThatPassesTheLimit) {
@@ -24,7 +26,7 @@ TEST_F(LogTest, RotatesAfterTheLineThatPassesTheLimit) {
     WriteLine(L"l3"); // exactly at the limit: kept
     EXPECT_EQ(Lines().size(), 3u);
     EXPECT_EQ(m_machine.ReadFile(kOldPath), ""); // the set-up's empty log
-    WriteLine(L"l4"); // past the limit: last line of the previous file
+    WriteLine(L"l4");                            // past the limit: last line of the previous file
     EXPECT_EQ(Log(), "");
     std::vector<std::string> l_old = Lines(kOldPath);
     ASSERT_EQ(l_old.size(), 4u);

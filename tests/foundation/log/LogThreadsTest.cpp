@@ -27,7 +27,8 @@ TEST_F(LogTest, LinesFromManyThreadsStayWholeAcrossRotations) {
     // The last two files hold whole lines in each thread's order.
     std::vector<std::string> l_lines = Lines(kOldPath);
     for (const std::string& l_str : Lines()) l_lines.push_back(l_str);
-    const std::regex l_line("2010-Jan-05 12:34:56\t.*TestBody  line: [0-9]+\t\tthread ([0-9]) line ([0-9]+)");
+    const std::regex l_line(
+        "2010-Jan-05 12:34:56\t.*TestBody  line: [0-9]+\t\tthread ([0-9]) line ([0-9]+)");
     std::map<int, int> l_next;
     for (const std::string& l_str : l_lines) {
         std::smatch l_m;
@@ -64,7 +65,8 @@ TEST_F(LogTest, DetachWhileWorkersLogIsSafe) {
     l_bStop = true;
     for (auto& l_thread : l_threads) l_thread.join();
     dbg::LogStreamAccess::Instance().SetStream(nullptr);
-    for (const std::string& l_str : Lines()) EXPECT_NE(l_str.find("\t\tworker line"), std::string::npos);
+    for (const std::string& l_str : Lines())
+        EXPECT_NE(l_str.find("\t\tworker line"), std::string::npos);
 }
 
 } // namespace
