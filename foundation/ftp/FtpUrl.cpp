@@ -2,22 +2,48 @@
 
 #include "win/text/Encoding.h"
 
-#include <regex>
-
 namespace {
 
 constexpr size_t kMaxAddressLength = 4096;
 
-// scheme ":" two or three "/" user ":" password "@" IPv4 "/" path, matched as a whole.
-// The path takes what real folder names hold: letters and digits of any alphabet, blanks and
-// the punctuation "/._\%:?*-+~()#".
-const std::wregex& AddressPattern() {
-    static const std::wregex s_pattern(
-        L"([A-Za-z]{1,}):/{2,3}([[:alnum:][:punct:]]{1,}):([[:alnum:][:punct:]]{1,})@"
-        L"([0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})"
-        L"(/[[:alnum:]/\\._ \\\\%:\\?\\*\\-+~()#\\u00C0-\\uFFFF]{1,})",
-        std::regex_constants::ECMAScript);
-    return s_pattern;
+// The address is: scheme ":" two or three "/" user ":" password "@" a.b.c.d "/" path, as a
+// whole. User and password are printable ASCII without blanks (so they may hold ":" and "@";
+// the user then reaches to the last ":" that still leaves a valid rest, the password to the
+// last such "@"). The path takes what real folder names hold: letters and digits of any
+// alphabet, blanks and the punctuation "/._\%:?*-+~()#".
+
+bool IsAsciiAlnum(wchar_t p_c) {
+    return (p_c >= L'0' && p_c <= L'9') || (p_c >= L'a' && p_c <= L'z') ||
+           (p_c >= L'A' && p_c <= L'Z');
+}
+bool IsCredentialChar(wchar_t p_c) {
+    return p_c > 0x20 && p_c < 0x7F;
+}
+bool IsPathChar(wchar_t p_c) {
+    return IsAsciiAlnum(p_c) || p_c >= 0xC0 ||
+           std::wstring(L"/._ \\%:?*-+~()#").find(p_c) != std::wstring::npos;
+}
+
+// "a.b.c.d" (one to three digits each) followed by "/" and at least one path character.
+// Returns the host's length, 0 when the rest does not match.
+size_t MatchHostAndPath(const std::wstring& p_str, size_t p_nStart) {
+    size_t l_n = p_nStart;
+    for (int l_nOctet = 0; l_nOctet < 4; ++l_nOctet) {
+        if (l_nOctet > 0) {
+            if (l_n >= p_str.size() || p_str[l_n] != L'.') return 0;
+            ++l_n;
+        }
+        size_t l_nDigits = 0;
+        while (l_n < p_str.size() && p_str[l_n] >= L'0' && p_str[l_n] <= L'9' && l_nDigits < 3) {
+            ++l_n;
+            ++l_nDigits;
+        }
+        if (l_nDigits == 0) return 0;
+    }
+    if (l_n >= p_str.size() || p_str[l_n] != L'/' || l_n + 1 >= p_str.size()) return 0;
+    for (size_t l_i = l_n + 1; l_i < p_str.size(); ++l_i)
+        if (!IsPathChar(p_str[l_i])) return 0;
+    return l_n - p_nStart;
 }
 
 void ReplaceAll(std::wstring& p_str, const std::wstring& p_strFrom, const std::wstring& p_strTo) {
@@ -61,20 +87,45 @@ std::wstring FtpUrl::EncodeCredential(const std::wstring& p_str) {
 
 bool FtpUrl::Parse(const std::wstring& p_strAddress) {
     *this = FtpUrl();
-    // The matcher recurses per character; no real address comes near this length.
+    // The search below is quadratic in the credentials; no real address comes near this.
     if (p_strAddress.size() > kMaxAddressLength) return false;
-    std::wsmatch l_match;
-    try {
-        if (!std::regex_match(p_strAddress, l_match, AddressPattern())) return false;
-    } catch (const std::exception&) {
-        return false; // a text too long for the matcher is no address
-    }
-    m_strScheme = l_match[1].str();
-    m_strUser = DecodeCredential(l_match[2].str());
-    m_strPassword = DecodeCredential(l_match[3].str());
-    m_strHost = l_match[4].str();
+    const std::wstring& l_str = p_strAddress;
+    size_t l_nScheme = 0;
+    while (l_nScheme < l_str.size() && ((l_str[l_nScheme] >= L'a' && l_str[l_nScheme] <= L'z') ||
+                                        (l_str[l_nScheme] >= L'A' && l_str[l_nScheme] <= L'Z')))
+        ++l_nScheme;
+    if (l_nScheme == 0 || l_nScheme >= l_str.size() || l_str[l_nScheme] != L':') return false;
+    size_t l_nSlashes = 0;
+    while (l_nSlashes < 3 && l_nScheme + 1 + l_nSlashes < l_str.size() &&
+           l_str[l_nScheme + 1 + l_nSlashes] == L'/')
+        ++l_nSlashes;
+    if (l_nSlashes < 2) return false;
+    const size_t l_nUser = l_nScheme + 1 + l_nSlashes;
 
-    std::wstring l_strPath = l_match[5].str();
+    // The credentials run: printable ASCII from the user's start.
+    size_t l_nRunEnd = l_nUser;
+    while (l_nRunEnd < l_str.size() && IsCredentialChar(l_str[l_nRunEnd])) ++l_nRunEnd;
+    size_t l_nUserEnd = std::wstring::npos, l_nAt = std::wstring::npos, l_nHostLength = 0;
+    // The longest user first, then the longest password, as a greedy match backtracks.
+    for (size_t l_nC = l_nRunEnd; l_nC-- > l_nUser + 1 && l_nAt == std::wstring::npos;) {
+        if (l_str[l_nC] != L':') continue;
+        for (size_t l_nA = l_nRunEnd; l_nA-- > l_nC + 2;) {
+            if (l_str[l_nA] != L'@') continue;
+            l_nHostLength = MatchHostAndPath(l_str, l_nA + 1);
+            if (l_nHostLength == 0) continue;
+            l_nUserEnd = l_nC;
+            l_nAt = l_nA;
+            break;
+        }
+    }
+    if (l_nAt == std::wstring::npos) return false;
+
+    m_strScheme = l_str.substr(0, l_nScheme);
+    m_strUser = DecodeCredential(l_str.substr(l_nUser, l_nUserEnd - l_nUser));
+    m_strPassword = DecodeCredential(l_str.substr(l_nUserEnd + 1, l_nAt - l_nUserEnd - 1));
+    m_strHost = l_str.substr(l_nAt + 1, l_nHostLength);
+
+    std::wstring l_strPath = l_str.substr(l_nAt + 1 + l_nHostLength);
     ReplaceAll(l_strPath, L"\\", L"/");
     // One pass, as written: "///" leaves "//".
     std::wstring l_strSingle;

@@ -1,8 +1,8 @@
 #include "LogFixture.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -27,14 +27,17 @@ TEST_F(LogTest, LinesFromManyThreadsStayWholeAcrossRotations) {
     // The last two files hold whole lines in each thread's order.
     std::vector<std::string> l_lines = Lines(kOldPath);
     for (const std::string& l_str : Lines()) l_lines.push_back(l_str);
-    const std::regex l_line(
-        "2010-Jan-05 12:34:56\t.*TestBody  line: [0-9]+\t\tthread ([0-9]) line ([0-9]+)");
     std::map<int, int> l_next;
     for (const std::string& l_str : l_lines) {
-        std::smatch l_m;
-        ASSERT_TRUE(std::regex_match(l_str, l_m, l_line)) << l_str;
-        int l_nThread = std::stoi(l_m[1]);
-        int l_nLine = std::stoi(l_m[2]);
+        int l_nThread = -1, l_nLine = -1, l_nPos = 0;
+        ASSERT_EQ(l_str.rfind("2010-Jan-05 12:34:56\t", 0), 0u) << l_str;
+        size_t l_nText = l_str.find("TestBody  line: ");
+        ASSERT_NE(l_nText, std::string::npos) << l_str;
+        ASSERT_EQ(std::sscanf(l_str.c_str() + l_nText, "TestBody  line: %*d\t\tthread %d line %d%n",
+                              &l_nThread, &l_nLine, &l_nPos),
+                  2)
+            << l_str;
+        ASSERT_EQ(l_nText + l_nPos, l_str.size()) << l_str;
         if (l_next.count(l_nThread)) {
             EXPECT_EQ(l_nLine, l_next[l_nThread]) << l_str;
         }
