@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,30 @@ std::mutex& WriteMutex() {
     static std::mutex s_mutex;
     return s_mutex;
 }
+
+// Holds an exclusive lock on the file's folder while it is read, edited and replaced, so that
+// another process of this machine (the technician's tool, a second instance) does not lose
+// keys either. The lock is on the folder, as the file itself is replaced under it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& p_strHostFile) {
+        size_t l_nSlash = p_strHostFile.rfind('/');
+        std::string l_strDir =
+            l_nSlash == std::string::npos ? "." : p_strHostFile.substr(0, l_nSlash);
+        m_fd = ::open(l_strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd); // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 DWORD ReadHostFile(const std::string& p_strHost, std::string& p_strBytes) {
     int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC);
@@ -117,12 +142,17 @@ DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText) {
 }
 
 DWORD UpdateIni(const std::wstring& p_strPath,
-                const std::function<bool(IniDocument& p_doc, bool p_bExists)>& p_edit) {
+                const std::function<bool(IniDocument& p_doc)>& p_edit) {
     std::lock_guard<std::mutex> l_lock(WriteMutex());
     path::Mapped l_mapped;
     DWORD l_dw = MapFile(p_strPath, l_mapped);
     if (l_dw) return l_dw;
     if (!l_mapped.bParentExists) return ERROR_PATH_NOT_FOUND;
+    if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
+    FolderLock l_folderLock(l_mapped.strHost);
+    // Another process may have made or replaced the file while this one waited for the lock.
+    l_dw = MapFile(p_strPath, l_mapped);
+    if (l_dw) return l_dw;
     if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
 
     IniDocument l_doc;
@@ -136,7 +166,7 @@ DWORD UpdateIni(const std::wstring& p_strPath,
         if (l_dw) return l_dw;
         l_doc = IniDocument::Parse(l_strBytes);
     }
-    if (!p_edit(l_doc, l_mapped.bExists)) return ERROR_SUCCESS;
+    if (!p_edit(l_doc)) return ERROR_SUCCESS;
 
     if (l_mapped.bReadOnlyVolume) return ERROR_ACCESS_DENIED;
     if (l_mapped.bExists) {

@@ -2,7 +2,8 @@
 // Reading and writing whole ini files by their Windows paths. Nothing is cached: every read
 // takes the file as it is on disk. A write is a read, an edit and an atomic replace (a
 // temporary file in the same folder, flushed, then renamed over the old one), done under one
-// lock for the whole process, so that two threads cannot lose each other's keys.
+// lock for the whole process and a lock on the file's folder, so that two threads or two
+// processes cannot lose each other's keys.
 
 #include "win/core/Types.h"
 #include "win/ini/IniDocument.h"
@@ -21,9 +22,9 @@ std::wstring ResolveIniPath(const wchar_t* p_pszFileName);
 DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText);
 
 // Reads the file (an empty document when it is missing), lets p_edit change it and writes it
-// back when p_edit returns true. p_bExists tells p_edit whether the file was there. Returns a
+// back when p_edit returns true. Returns a
 // Win32 code; a failed write leaves the old file as it was.
 DWORD UpdateIni(const std::wstring& p_strPath,
-                const std::function<bool(IniDocument& p_doc, bool p_bExists)>& p_edit);
+                const std::function<bool(IniDocument& p_doc)>& p_edit);
 
 } // namespace win::ini

@@ -50,6 +50,14 @@ DWORD CopyList(const std::vector<std::wstring>& p_items, wchar_t* p_pBuffer, DWO
     return p_nSize - 2;
 }
 
+// Names are found and written without their surrounding blanks, as the file's names are read.
+std::wstring Name(const wchar_t* p_psz) {
+    std::wstring l_str = p_psz;
+    const size_t l_nBegin = l_str.find_first_not_of(L" \t");
+    if (l_nBegin == std::wstring::npos) return std::wstring();
+    return l_str.substr(l_nBegin, l_str.find_last_not_of(L" \t") - l_nBegin + 1);
+}
+
 bool HasLineBreak(const wchar_t* p_psz) {
     return p_psz && std::wcspbrk(p_psz, L"\r\n") != nullptr;
 }
@@ -98,12 +106,12 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
         return l_n;
     }
     if (!p_pszKey) {
-        DWORD l_n = CopyList(ini::IniKeyNames(l_strText, p_pszSection), p_pBuffer, p_nSize);
+        DWORD l_n = CopyList(ini::IniKeyNames(l_strText, Name(p_pszSection)), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
         return l_n;
     }
     std::wstring l_strValue;
-    if (l_dwLoad || !ini::FindIniValue(l_strText, p_pszSection, p_pszKey, l_strValue)) {
+    if (l_dwLoad || !ini::FindIniValue(l_strText, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
         DWORD l_n = CopyValue(DefaultOf(p_pszDefault), p_pBuffer, p_nSize);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return l_n;
@@ -118,7 +126,7 @@ UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, 
     if (!p_pszSection || !p_pszKey) return Fail(ERROR_INVALID_PARAMETER, UINT(p_nDefault));
     std::wstring l_strText, l_strValue;
     if (ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText) ||
-        !ini::FindIniValue(l_strText, p_pszSection, p_pszKey, l_strValue)) {
+        !ini::FindIniValue(l_strText, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return static_cast<UINT>(p_nDefault);
     }
@@ -132,7 +140,7 @@ DWORD GetPrivateProfileSection(const wchar_t* p_pszSection, wchar_t* p_pBuffer, 
     if (!p_pszSection || !p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
     std::wstring l_strText;
     DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText);
-    DWORD l_n = CopyList(ini::IniSectionPairs(l_strText, p_pszSection), p_pBuffer, p_nSize);
+    DWORD l_n = CopyList(ini::IniSectionPairs(l_strText, Name(p_pszSection)), p_pBuffer, p_nSize);
     SetLastError(l_dwLoad);
     return l_n;
 }
@@ -154,15 +162,14 @@ BOOL WritePrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_psz
     }
     if (HasLineBreak(p_pszSection) || HasLineBreak(p_pszKey) || HasLineBreak(p_pszValue))
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    const std::wstring l_strSection = p_pszSection;
-    DWORD l_dw =
-        ini::UpdateIni(ini::ResolveIniPath(p_pszFileName), [&](IniDocument& p_doc, bool p_bExists) {
-            if (!p_pszKey) return p_doc.DeleteSection(l_strSection);
-            if (!p_pszValue) return p_doc.DeleteKey(l_strSection, p_pszKey);
-            (void)p_bExists;
-            p_doc.SetValue(l_strSection, p_pszKey, p_pszValue);
-            return true;
-        });
+    const std::wstring l_strSection = Name(p_pszSection);
+    const std::wstring l_strKey = p_pszKey ? Name(p_pszKey) : std::wstring();
+    DWORD l_dw = ini::UpdateIni(ini::ResolveIniPath(p_pszFileName), [&](IniDocument& p_doc) {
+        if (!p_pszKey) return p_doc.DeleteSection(l_strSection);
+        if (!p_pszValue) return p_doc.DeleteKey(l_strSection, l_strKey);
+        p_doc.SetValue(l_strSection, l_strKey, p_pszValue);
+        return true;
+    });
     if (l_dw) return Fail(l_dw, FALSE);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -176,8 +183,8 @@ BOOL WritePrivateProfileSection(const wchar_t* p_pszSection, const wchar_t* p_pD
         if (HasLineBreak(l_p)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
         l_lines.emplace_back(l_p);
     }
-    const std::wstring l_strSection = p_pszSection;
-    DWORD l_dw = ini::UpdateIni(ini::ResolveIniPath(p_pszFileName), [&](IniDocument& p_doc, bool) {
+    const std::wstring l_strSection = Name(p_pszSection);
+    DWORD l_dw = ini::UpdateIni(ini::ResolveIniPath(p_pszFileName), [&](IniDocument& p_doc) {
         if (!p_pData) return p_doc.DeleteSection(l_strSection);
         p_doc.ReplaceSection(l_strSection, l_lines);
         return true;

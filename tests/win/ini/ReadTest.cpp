@@ -82,6 +82,7 @@ const StringCase kStrings[] = {
     {L"Missing", L"Key", L"dflt", L"dflt"},
     {L"Missing", L"Key", nullptr, L""},
     {L"Missing", L"Key", L"trailing   ", L"trailing"}, // Windows drops the default's blanks
+    {L" Quovane ", L"\tSingle ", L"dflt", L"x"},       // asked names lose their blanks too
 };
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace win;
@@ -59,6 +61,9 @@ const WriteCase kWrites[] = {
     {"repeated key: all its lines go", "[S]\r\nA=1\r\nA=2\r\nB=3\r\n", L"S", L"a", nullptr,
      "[S]\r\nB=3\r\n"},
     {"into an empty section", "[S]\r\n[T]\r\n", L"S", L"K", L"v", "[S]\r\nK=v\r\n[T]\r\n"},
+    {"names are taken without their blanks", "[S]\r\nK=1\r\n", L" S\t", L" K ", L"2",
+     "[S]\r\nK=2\r\n"},
+    {"a new name is written without them", nullptr, L" S ", L" K ", L" v ", "[S]\r\nK= v \r\n"},
 };
 
 void SetUpFile(const qvtest::TestMachine& p_machine, const char* p_pszBytes) {
@@ -199,6 +204,37 @@ TEST(WritePrivateProfileString, ThreadsDoNotLoseEachOthersKeys) {
     for (int l_t = 0; l_t < kThreads; ++l_t)
         for (int l_k = 0; l_k < kKeys; ++l_k) {
             std::wstring l_key = L"T" + std::to_wstring(l_t) + L"K" + std::to_wstring(l_k);
+            EXPECT_EQ(GetPrivateProfileInt(L"S", l_key.c_str(), 0, kFile), 1u) << l_key;
+        }
+}
+
+// The same for processes: the technician's tool may write while the program does.
+TEST(WritePrivateProfileString, ProcessesDoNotLoseEachOthersKeys) {
+    qvtest::TestMachine l_machine;
+    constexpr int kProcesses = 4;
+    constexpr int kKeys = 20;
+    std::vector<pid_t> l_pids;
+    for (int l_p = 0; l_p < kProcesses; ++l_p) {
+        pid_t l_pid = ::fork();
+        if (l_pid == 0) {
+            int l_nFailed = 0;
+            for (int l_k = 0; l_k < kKeys; ++l_k) {
+                std::wstring l_key = L"P" + std::to_wstring(l_p) + L"K" + std::to_wstring(l_k);
+                if (!WritePrivateProfileString(L"S", l_key.c_str(), L"1", kFile)) ++l_nFailed;
+            }
+            ::_exit(l_nFailed);
+        }
+        ASSERT_GT(l_pid, 0);
+        l_pids.push_back(l_pid);
+    }
+    for (pid_t l_pid : l_pids) {
+        int l_nStatus = -1;
+        ::waitpid(l_pid, &l_nStatus, 0);
+        EXPECT_TRUE(WIFEXITED(l_nStatus) && WEXITSTATUS(l_nStatus) == 0);
+    }
+    for (int l_p = 0; l_p < kProcesses; ++l_p)
+        for (int l_k = 0; l_k < kKeys; ++l_k) {
+            std::wstring l_key = L"P" + std::to_wstring(l_p) + L"K" + std::to_wstring(l_k);
             EXPECT_EQ(GetPrivateProfileInt(L"S", l_key.c_str(), 0, kFile), 1u) << l_key;
         }
 }
