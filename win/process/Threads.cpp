@@ -1,6 +1,7 @@
 #include "win/process/Threads.h"
 
 #include <atomic>
+#include <cstdint>
 #include <unistd.h>
 
 namespace win {
@@ -18,6 +19,10 @@ DWORD NewThreadId() {
 DWORD GetCurrentThreadId() {
     if (t_nThreadId == 0) t_nThreadId = NewThreadId();
     return t_nThreadId;
+}
+
+HANDLE GetCurrentProcess() {
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 }
 
 DWORD GetCurrentProcessId() {

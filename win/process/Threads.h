@@ -8,6 +8,8 @@ namespace win {
 
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
+// The pseudo handle that stands for the own process, (HANDLE)-1 as on Windows; it needs no close.
+HANDLE GetCurrentProcess();
 
 // A fresh thread id, for the first thread of a started child.
 DWORD NewThreadId();

@@ -1,0 +1,31 @@
+#pragma once
+// Inside the registry: security descriptors as bytes. The registry stores each key's
+// descriptor in the self-relative form and hands out the parts asked for; what the entries
+// mean is the security facility's business.
+
+#include "win/core/Types.h"
+
+#include <string>
+
+namespace win::registry {
+
+struct DescriptorParts {
+    WORD wControl = 0;        // without SE_SELF_RELATIVE
+    std::string owner, group; // SIDs; empty when absent
+    std::string sacl, dacl;   // ACLs; empty with the present bit is a NULL list
+};
+
+constexpr WORD SE_DACL_PRESENT = 0x0004;
+constexpr WORD SE_SACL_PRESENT = 0x0010;
+constexpr WORD SE_SELF_RELATIVE = 0x8000;
+
+// Reads a descriptor in memory, self-relative or absolute. False when it is malformed.
+bool ReadDescriptor(const void* p_pDescriptor, DescriptorParts& p_out);
+// Reads a stored (self-relative) descriptor; an empty text is the empty descriptor.
+bool ParseDescriptor(const std::string& p_bytes, DescriptorParts& p_out);
+// The self-relative form.
+std::string BuildDescriptor(const DescriptorParts& p_parts);
+// The control word after the lists named were replaced by those of p_wNew.
+WORD MergeControl(WORD p_wOld, WORD p_wNew, bool p_bSacl, bool p_bDacl);
+
+} // namespace win::registry
