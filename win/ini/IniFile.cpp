@@ -72,8 +72,9 @@ bool WriteAll(int p_fd, const std::string& p_strBytes) {
     size_t l_nDone = 0;
     while (l_nDone < p_strBytes.size()) {
         ssize_t l_n = ::write(p_fd, p_strBytes.data() + l_nDone, p_strBytes.size() - l_nDone);
-        if (l_n < 0) {
-            if (errno == EINTR) continue;
+        if (l_n < 0 && errno == EINTR) continue;
+        if (l_n <= 0) {
+            if (l_n == 0) errno = ENOSPC;
             return false;
         }
         l_nDone += static_cast<size_t>(l_n);
@@ -91,13 +92,20 @@ DWORD ReplaceHostFile(const std::string& p_strHost, const std::string& p_strByte
     std::string l_strTemp = l_strDir + "/." + l_strName + ".qvtmp-XXXXXX";
     int l_fd = ::mkostemp(&l_strTemp[0], O_CLOEXEC);
     if (l_fd < 0) return Win32FromErrno(errno);
-    DWORD l_dw = ERROR_SUCCESS;
-    if (!WriteAll(l_fd, p_strBytes) || ::fsync(l_fd) != 0 || ::fchmod(l_fd, p_mode & 07777) != 0)
-        l_dw = Win32FromErrno(errno);
-    if (::close(l_fd) != 0 && !l_dw) l_dw = Win32FromErrno(errno);
-    if (!l_dw && ::rename(l_strTemp.c_str(), p_strHost.c_str()) != 0) l_dw = Win32FromErrno(errno);
-    if (l_dw) {
+    bool l_bFailed =
+        !WriteAll(l_fd, p_strBytes) || ::fsync(l_fd) != 0 || ::fchmod(l_fd, p_mode & 07777) != 0;
+    int l_nErrno = l_bFailed ? errno : 0;
+    if (::close(l_fd) != 0 && !l_bFailed) {
+        l_bFailed = true;
+        l_nErrno = errno;
+    }
+    if (!l_bFailed && ::rename(l_strTemp.c_str(), p_strHost.c_str()) != 0) {
+        l_bFailed = true;
+        l_nErrno = errno;
+    }
+    if (l_bFailed) {
         ::unlink(l_strTemp.c_str());
+        DWORD l_dw = Win32FromErrno(l_nErrno);
         return l_dw ? l_dw : ERROR_WRITE_FAULT;
     }
     // The rename itself must reach the disk too.
