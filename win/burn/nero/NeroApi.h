@@ -57,13 +57,12 @@ BOOL NeroDone();
 // ---- drives --------------------------------------------------------------------------------
 
 // Media the drive list asks for.
-constexpr DWORD MEDIA_CD = 0x00001;
-constexpr DWORD MEDIA_DDCD = 0x00002;
-constexpr DWORD MEDIA_DVD_M = 0x00004;
-constexpr DWORD MEDIA_DVD_P = 0x00008;
+constexpr DWORD MEDIA_DVD_M = 0x00004; // DVD-R, DVD-RW
+constexpr DWORD MEDIA_DVD_P = 0x00008; // DVD+R, DVD+RW
 constexpr DWORD MEDIA_DVD_RAM = 0x00010;
-constexpr DWORD MEDIA_CDRW = 0x04000;
-constexpr DWORD MEDIA_DVD_ANY = 0x0001C;
+constexpr DWORD MEDIA_CD = 0x40000; // CD-R
+constexpr DWORD MEDIA_CDRW = 0x80000;
+constexpr DWORD MEDIA_DVD_ANY = MEDIA_DVD_M | MEDIA_DVD_P | MEDIA_DVD_RAM;
 
 // One device, 1720 bytes as the API lays it out.
 struct NERO_SCSI_DEVICE_INFO {
@@ -108,12 +107,9 @@ enum NERO_MEDIUM_TYPE : DWORD {
     NMT_DVD = 4,
 };
 
-enum NERO_MEDIA_TYPE : DWORD {
-    MEDIA_NONE = 0,
-    MEDIA_CDR = 0x00100,
-    MEDIA_CDRW_TYPE = 0x04000,
-    MEDIA_DVDR = 0x00008,
-};
+// The medium as the write description names it: one of the drive-list media bits.
+using NERO_MEDIA_TYPE = DWORD;
+constexpr NERO_MEDIA_TYPE MEDIA_NONE = 0;
 
 struct NERO_TRACK_INFO {
     DWORD ntiSessionNumber;
