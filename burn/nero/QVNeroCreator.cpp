@@ -1,0 +1,66 @@
+#include "burn/nero/QVNeroCreator.h"
+
+#include "burn/nero/NeroPlatform.h"
+#include "foundation/log/Log.h"
+#include "foundation/util/PumpMessages.h"
+#include "win/time/Clock.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace burn {
+
+namespace {
+std::unique_ptr<QVNero> g_pNero;
+std::atomic<unsigned> g_nDriveTries{120};
+std::atomic<win::DWORD> g_nDriveIntervalMs{1000};
+} // namespace
+
+void QVNeroCreator::SetDriveSearch(unsigned p_nTries, win::DWORD p_nIntervalMs) {
+    g_nDriveTries = p_nTries;
+    g_nDriveIntervalMs = p_nIntervalMs;
+}
+
+QVNero* QVNeroCreator::GetNero() {
+    try {
+        if (!g_pNero) {
+            bool l_bFound = false;
+            for (unsigned l_i = 0; l_i < g_nDriveTries && !l_bFound; ++l_i) {
+                l_bFound = !nero::FindCdRomDrive().empty();
+                if (l_bFound) break;
+                // The window stays alive while the drive is awaited.
+                PumpMessages();
+                win::Sleep(g_nDriveIntervalMs);
+            }
+            if (!l_bFound) return nullptr;
+            Create();
+        }
+        QV_LOG_MESSAGE(0, L"Nero Objekt erstellt");
+        return g_pNero.get();
+    } catch (...) {
+        QV_LOG_ERROR(L"Unexpected exception");
+        return nullptr;
+    }
+}
+
+void QVNeroCreator::Create() {
+    QV_LOG_MESSAGE(0, L"Start");
+    if (!nero::IsNeroInstalled()) {
+        g_pNero.reset();
+        return;
+    }
+    if (!g_pNero) {
+        QV_LOG_MESSAGE(0, L"Create");
+        g_pNero = std::make_unique<QVNero>();
+        QV_LOG_MESSAGE(0, L"Init");
+        if (!g_pNero->Init()) g_pNero.reset();
+    }
+    QV_LOG_MESSAGE(0, L"End");
+}
+
+void QVNeroCreator::Destroy() {
+    g_pNero.reset();
+}
+
+} // namespace burn
