@@ -1,5 +1,6 @@
 #include "win/process/Process.h"
 
+#include "tests/support/HostProcesses.h"
 #include "tests/support/TestMachine.h"
 #include "win/core/Errors.h"
 #include "win/core/Handles.h"
@@ -15,6 +16,8 @@
 #include <thread>
 
 using namespace win;
+using qvtest::HostProcessGone;
+using qvtest::WaitUntil;
 
 namespace {
 
@@ -36,24 +39,6 @@ long long RunToEnd(const std::wstring& p_strCommandLine, const wchar_t* p_pszFol
     CloseHandle(l_pi.hThread);
     CloseHandle(l_pi.hProcess);
     return l_dwCode;
-}
-
-// Whether the host process has gone (ended and possibly not yet reaped by its new parent).
-bool HostProcessGone(const std::string& p_strPid) {
-    std::ifstream l_stat("/proc/" + p_strPid + "/stat");
-    std::string l_strLine;
-    if (!std::getline(l_stat, l_strLine)) return true;
-    size_t l_nClose = l_strLine.rfind(')');
-    return l_nClose != std::string::npos && l_nClose + 2 < l_strLine.size() &&
-           l_strLine[l_nClose + 2] == 'Z';
-}
-
-bool WaitUntil(const std::function<bool()>& p_done) {
-    for (int l_i = 0; l_i < 500; ++l_i) {
-        if (p_done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return p_done();
 }
 
 } // namespace
