@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,6 +106,31 @@ TEST(NeroFlow, EraseShowsItsEstimateAndEndsAtFullPercent) {
     EXPECT_NE(burn::GetNeroText().find(L"Erasing medium. This will take 30 seconds.\r\n"),
               std::wstring::npos);
     EXPECT_GE(l_machine.Clock()->SleptMs(), 30000u);
+}
+
+TEST(NeroFlow, ProgressTextCanBeCopiedWhileTheBurnAppends) {
+    NeroMachine l_machine("Media=CD-RW\nBlank=0\nEraseSeconds=5");
+    l_machine.Stage(L"a.txt", "alpha");
+    ScriptedBoxes l_boxes;
+    l_boxes.Expect(kErase, win::IDYES);
+    burn::NeroBurnerImpl l_impl;
+    l_impl.SetSourceFolder(L"C:\\Stage");
+    std::atomic<bool> l_bDone{false};
+    std::vector<std::wstring> l_copies;
+    // The save's monitor thread copies the text while the callbacks append to it.
+    std::thread l_monitor([&] {
+        while (!l_bDone) {
+            std::wstring l_str = l_impl.GetMessage();
+            if (l_copies.empty() || l_copies.back() != l_str) l_copies.push_back(std::move(l_str));
+        }
+    });
+    EXPECT_NO_THROW(l_impl.Run());
+    l_bDone = true;
+    l_monitor.join();
+    const std::wstring l_strFinal = l_impl.GetMessage();
+    EXPECT_NE(l_strFinal.find(L"Erasing medium."), std::wstring::npos);
+    // The text only grows during a burn: every copy is a beginning of the last one.
+    for (const auto& l_str : l_copies) ASSERT_EQ(l_strFinal.compare(0, l_str.size(), l_str), 0);
 }
 
 TEST(NeroFlow, FailedBurnIsRetriedAndSucceeds) {
