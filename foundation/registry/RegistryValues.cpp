@@ -1,0 +1,96 @@
+#include "foundation/registry/RegistryValues.h"
+
+#include "foundation/registry/QVRegistryPool.h"
+#include "win/core/Errors.h"
+
+#include <mutex>
+
+namespace {
+
+// Runs the operation on the pooled key. The pool's lock is held throughout, so threads do not
+// share a key's error field mid-operation. A key deleted behind the pool's back fails with
+// ERROR_KEY_DELETED: its entry is dropped and the operation runs once more on a fresh key.
+template <typename Operation>
+bool WithPooledKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                   win::REGSAM p_access, Operation p_operation) {
+    QVRegistryPool& l_pool = QVRegistryPool::Instance();
+    std::lock_guard<std::recursive_mutex> l_lock(l_pool.Mutex());
+    CRegistry* l_pKey = l_pool.GetKey(p_strRoot, p_strSubkey, p_access);
+    if (!l_pKey) return false;
+    if (p_operation(*l_pKey)) return true;
+    if (l_pKey->GetErrorCode() != static_cast<win::LONG>(win::ERROR_KEY_DELETED)) return false;
+    l_pool.DropKey(l_pKey);
+    l_pKey = l_pool.GetKey(p_strRoot, p_strSubkey, p_access);
+    return l_pKey && p_operation(*l_pKey);
+}
+
+} // namespace
+
+bool RegReadString(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                   const std::wstring& p_strName, std::wstring& p_strValue) {
+    std::wstring l_strValue;
+    if (!WithPooledKey(p_strRoot, p_strSubkey, win::KEY_READ, [&](CRegistry& p_key) {
+            return p_key.GetStringValue(p_strName.c_str(), l_strValue) != 0;
+        }))
+        return false;
+    p_strValue = l_strValue;
+    return true;
+}
+
+bool RegReadMultiString(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                        const std::wstring& p_strName, std::vector<std::wstring>& p_strings) {
+    std::vector<std::wstring> l_strings;
+    if (!WithPooledKey(p_strRoot, p_strSubkey, win::KEY_READ, [&](CRegistry& p_key) {
+            return p_key.GetMultiStringValue(p_strName.c_str(), l_strings) != 0;
+        }))
+        return false;
+    p_strings.insert(p_strings.end(), l_strings.begin(), l_strings.end());
+    return !l_strings.empty();
+}
+
+bool RegReadBinary(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                   const std::wstring& p_strName, std::vector<win::BYTE>& p_data) {
+    std::vector<win::BYTE> l_data;
+    if (!WithPooledKey(p_strRoot, p_strSubkey, win::KEY_READ, [&](CRegistry& p_key) {
+            return p_key.GetBinaryValue(p_strName.c_str(), l_data) != 0;
+        }))
+        return false;
+    p_data.insert(p_data.end(), l_data.begin(), l_data.end());
+    return !l_data.empty();
+}
+
+bool RegReadDword(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                  const std::wstring& p_strName, win::DWORD& p_dwValue) {
+    return WithPooledKey(p_strRoot, p_strSubkey, win::KEY_READ, [&](CRegistry& p_key) {
+        return p_key.GetDwordValue(p_strName.c_str(), p_dwValue) != 0;
+    });
+}
+
+bool RegWriteString(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                    const std::wstring& p_strName, const std::wstring& p_strValue) {
+    return WithPooledKey(p_strRoot, p_strSubkey, win::KEY_ALL_ACCESS, [&](CRegistry& p_key) {
+        return p_key.SetStringValue(p_strName.c_str(), p_strValue) != 0;
+    });
+}
+
+bool RegWriteMultiString(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                         const std::wstring& p_strName,
+                         const std::vector<std::wstring>& p_strings) {
+    return WithPooledKey(p_strRoot, p_strSubkey, win::KEY_ALL_ACCESS, [&](CRegistry& p_key) {
+        return p_key.SetMultiStringValue(p_strName.c_str(), p_strings) != 0;
+    });
+}
+
+bool RegWriteDword(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                   const std::wstring& p_strName, win::DWORD p_dwValue) {
+    return WithPooledKey(p_strRoot, p_strSubkey, win::KEY_ALL_ACCESS, [&](CRegistry& p_key) {
+        return p_key.SetDwordValue(p_strName.c_str(), p_dwValue) != 0;
+    });
+}
+
+bool RegWriteBinary(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                    const std::wstring& p_strName, const std::vector<win::BYTE>& p_data) {
+    return WithPooledKey(p_strRoot, p_strSubkey, win::KEY_ALL_ACCESS, [&](CRegistry& p_key) {
+        return p_key.SetBinaryValue(p_strName.c_str(), p_data) != 0;
+    });
+}
