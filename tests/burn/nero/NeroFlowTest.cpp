@@ -149,6 +149,23 @@ TEST(NeroFlow, FailedBurnIsRetriedAndSucceeds) {
     EXPECT_EQ(l_pNero->GetDrivePath(), L"F:\\");
 }
 
+TEST(NeroFlow, BurnSpeedComesFromComputerIni) {
+    struct Case {
+        const char* computerIni;
+        const wchar_t* phase;
+    };
+    const Case kCases[] = {{"[Burner]\r\nSpeed=8\r\n", L"Writing at 8x\r\n"},
+                           {"", L"Writing at 48x\r\n"}}; // 0: the recorder's fastest
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.computerIni);
+        NeroMachine l_machine("Media=CD-R");
+        if (*c.computerIni) l_machine.Machine().WriteFile(L"C:\\Computer.ini", c.computerIni);
+        l_machine.Stage(L"a.txt", "alpha");
+        EXPECT_EQ(RunBurn(), "");
+        EXPECT_NE(burn::GetNeroText().find(c.phase), std::wstring::npos);
+    }
+}
+
 TEST(NeroFlow, EachFailureCodeHasItsText) {
     struct Case {
         int code;
