@@ -1,0 +1,107 @@
+#include "foundation/util/FileUtil.h"
+
+#include "foundation/error/QVErrorInternal.h"
+#include "foundation/util/Paths.h"
+#include "win/core/Errors.h"
+#include "win/core/Handles.h"
+#include "win/core/LastError.h"
+#include "win/fs/FileOps.h"
+#include "win/fs/Files.h"
+#include "win/machine/System.h"
+#include "win/res/Resources.h"
+#include "win/text/Encoding.h"
+#include "win/text/TextTest.h"
+
+#include <vector>
+
+std::wstring GetFileVersionString(const std::wstring& p_strFile,
+                                  const std::wstring& p_strSubBlock) {
+    win::DWORD l_dwHandle = 0;
+    win::DWORD l_nSize = win::GetFileVersionInfoSize(p_strFile.c_str(), &l_dwHandle);
+    if (l_nSize == 0) return std::wstring();
+    std::vector<unsigned char> l_block(l_nSize);
+    if (!win::GetFileVersionInfo(p_strFile.c_str(), l_dwHandle, l_nSize, l_block.data()))
+        return std::wstring();
+    void* l_pValue = nullptr;
+    win::UINT l_nLength = 0;
+    if (!win::VerQueryValue(l_block.data(), p_strSubBlock.c_str(), &l_pValue, &l_nLength) ||
+        !l_pValue)
+        return std::wstring();
+    const wchar_t* l_psz = static_cast<const wchar_t*>(l_pValue);
+    std::wstring l_str(l_psz, l_nLength);
+    size_t l_nNul = l_str.find(L'\0');
+    if (l_nNul != std::wstring::npos) l_str.erase(l_nNul);
+    return l_str;
+}
+
+std::wstring GetModuleVersionValue(const std::wstring& p_strSubBlock) {
+    return GetFileVersionString(win::sys::ProgramPath(), p_strSubBlock);
+}
+
+std::wstring ReadTextFile(const std::wstring& p_strPath) {
+    win::HANDLE l_hFile = win::CreateFile(p_strPath.c_str(), win::GENERIC_READ,
+                                          win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (l_hFile == win::INVALID_HANDLE_VALUE) return std::wstring();
+    std::string l_strBytes;
+    win::LARGE_INTEGER l_size;
+    bool l_bOk = win::GetFileSizeEx(l_hFile, &l_size) != win::FALSE;
+    if (l_bOk && static_cast<unsigned long long>(l_size.QuadPart) > kMaxTextFileBytes) {
+        win::CloseHandle(l_hFile);
+        QVErrorInternal(L"Text file too big to read: " + p_strPath, 0);
+        return std::wstring();
+    }
+    if (l_bOk) {
+        l_strBytes.resize(static_cast<size_t>(l_size.QuadPart));
+        size_t l_nDone = 0;
+        while (l_nDone < l_strBytes.size()) {
+            win::DWORD l_nRead = 0;
+            if (!win::ReadFile(l_hFile, &l_strBytes[l_nDone],
+                               static_cast<win::DWORD>(l_strBytes.size() - l_nDone), &l_nRead,
+                               nullptr) ||
+                l_nRead == 0)
+                break;
+            l_nDone += l_nRead;
+        }
+        l_strBytes.resize(l_nDone);
+    }
+    win::CloseHandle(l_hFile);
+
+    std::wstring l_str;
+    if (win::IsTextUnicode(l_strBytes.data(), static_cast<int>(l_strBytes.size()), nullptr)) {
+        std::string l_strUtf16 = l_strBytes;
+        if (l_strUtf16.size() >= 2 && static_cast<unsigned char>(l_strUtf16[0]) == 0xFF &&
+            static_cast<unsigned char>(l_strUtf16[1]) == 0xFE)
+            l_strUtf16.erase(0, 2);
+        l_str = win::text::Utf16LeToWide(l_strUtf16);
+    } else {
+        l_str = win::text::AnsiToWide(l_strBytes);
+    }
+    size_t l_nNul = l_str.find(L'\0');
+    if (l_nNul != std::wstring::npos) l_str.erase(l_nNul);
+    return l_str;
+}
+
+namespace {
+
+void ClearReadOnly(const std::wstring& p_strPath) {
+    win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
+    if (l_dw == win::INVALID_FILE_ATTRIBUTES || !(l_dw & win::FILE_ATTRIBUTE_READONLY)) return;
+    l_dw &= ~win::FILE_ATTRIBUTE_READONLY;
+    win::SetFileAttributes(p_strPath.c_str(), l_dw ? l_dw : win::FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace
+
+bool ForceDeleteFile(const std::wstring& p_strPath) {
+    if (win::DeleteFile(p_strPath.c_str())) return true;
+    if (!PathExists(p_strPath)) return false;
+    ClearReadOnly(p_strPath);
+    return win::DeleteFile(p_strPath.c_str()) != win::FALSE;
+}
+
+void DeleteFileIfExists(const std::wstring& p_strPath) {
+    if (!PathExists(p_strPath)) return;
+    ClearReadOnly(p_strPath);
+    win::DeleteFile(p_strPath.c_str());
+}

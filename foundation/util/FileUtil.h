@@ -1,0 +1,21 @@
+#pragma once
+// Files: version records, whole text files, deleting read-only files.
+
+#include <string>
+
+// The entry of the file's version record ("\StringFileInfo\040904b0\FileVersion"); empty when
+// the file has none or no such entry.
+std::wstring GetFileVersionString(const std::wstring& p_strFile, const std::wstring& p_strSubBlock);
+// The same on the program's own file.
+std::wstring GetModuleVersionValue(const std::wstring& p_strSubBlock);
+
+// Largest text file ReadTextFile takes; a bigger one is no settings or list file.
+constexpr unsigned long long kMaxTextFileBytes = 64ull * 1024 * 1024;
+// The whole file as text: UTF-16 when the system's text test says so, else the ANSI code
+// page; it ends at its first NUL. Empty when it cannot be read or is too big (logged).
+std::wstring ReadTextFile(const std::wstring& p_strPath);
+
+// Deletes the file; when that fails and it exists, clears read-only and tries again.
+bool ForceDeleteFile(const std::wstring& p_strPath);
+// When the file exists: clears read-only and deletes it.
+void DeleteFileIfExists(const std::wstring& p_strPath);
