@@ -1,0 +1,119 @@
+#include "foundation/settings/EnvPath.h"
+#include "foundation/settings/IniValues.h"
+#include "foundation/settings/SettingsPaths.h"
+#include "tests/support/TestMachine.h"
+#include "win/ini/PrivateProfile.h"
+#include "win/machine/Environment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EnvPath, UnsetVariableAgainstAnEmptyOne) {
+    qvtest::TestMachine l_machine("[Environment]\nSET_EMPTY=\nDATA=D:\\Data\n");
+    struct Case {
+        const wchar_t* pszPattern;
+        const wchar_t* pszPath;
+        const wchar_t* pszToken;
+    };
+    const Case l_cases[] = {
+        {L"%DATA%\\x.ini", L"D:\\Data\\x.ini", L"D:\\Data\\x.ini"},
+        {L"%UNSET_VAR%\\x.ini", L"c:\\default.ini", L"\\x.ini"},
+        {L"pre %UNSET_VAR% post", L"c:\\default.ini", L"pre  post"},
+        {L"%SET_EMPTY%", L"", L""},
+        {L"%SET_EMPTY%\\x", L"\\x", L"\\x"},
+        {L"%DATA%;%DATA%", L"D:\\Data;D:\\Data", L"D:\\Data;D:\\Data"},
+        {L"no token", L"no token", L"no token"},
+        {L"one % only", L"one % only", L"one % only"},
+    };
+    for (const Case& l_c : l_cases) {
+        EXPECT_EQ(ExpandEnvPath(l_c.pszPattern, L"c:\\default.ini"), l_c.pszPath) << l_c.pszPattern;
+        EXPECT_EQ(ExpandEnvToken(l_c.pszPattern), l_c.pszToken) << l_c.pszPattern;
+    }
+    EXPECT_EQ(FindEnvToken(L"a%B%c%D%"), L"%B%");
+    win::env::Set(L"TEMP", std::nullopt);
+    EXPECT_EQ(ExpandEnvToken(L"%TEMP%\\Quovane.log"), L"\\Quovane.log");
+}
+
+// Each settings file by both its routes.
+TEST(SettingsPaths, DefaultsOfBothRoutes) {
+    qvtest::TestMachine l_machine;
+    InitSettingsPaths();
+    EXPECT_EQ(GetComputerIniPath(), L"c:\\Computer.ini");
+    EXPECT_EQ(g_strComputerIniPath, L"c:\\Computer.ini");
+    EXPECT_EQ(GetComputerIniPathA(), "c:\\Computer.ini");
+    EXPECT_EQ(GetQvnIniPath(), L"C:\\Quovane\\Quovane.ini");
+    EXPECT_EQ(g_strProgramIniPath, L"C:\\QUOVANE\\QUOVANE.INI");
+    EXPECT_EQ(GetModuleIniPath(), L"C:\\QUOVANE\\QUOVANE.INI");
+    EXPECT_EQ(GetModuleDirectory(), L"C:\\Quovane\\");
+    EXPECT_EQ(GetComputerXmlPath(), L"c:\\Computer.xml");
+    EXPECT_EQ(g_strComputerXmlPath, L"c:\\Computer.xml");
+    EXPECT_EQ(g_strDefaultXmlPath, L"C:\\QUOVANE\\Default.xml");
+}
+
+TEST(SettingsPaths, EnvironmentAndProgramIniRoutes) {
+    qvtest::TestMachine l_machine("[Environment]\nCOMPUTER_INI=D:\\Env\\Computer.ini\n"
+                                  "QVN_INI=D:\\Env\\Quovane.ini\nCOMPUTER_XML=D:\\Env\\Computer.xml\n");
+    l_machine.WriteFile(L"C:\\Quovane\\Quovane.ini", "[Quovane]\r\nComputerini=E:\\Ini\\Computer.ini\r\n"
+                                                     "COMPUTER_XML=E:\\Ini\\Computer.INI\r\n");
+    InitSettingsPaths();
+    EXPECT_EQ(GetComputerIniPath(), L"D:\\Env\\Computer.ini");
+    EXPECT_EQ(g_strComputerIniPath, L"E:\\Ini\\Computer.ini");
+    EXPECT_EQ(GetQvnIniPath(), L"D:\\Env\\Quovane.ini");
+    EXPECT_EQ(GetComputerXmlPath(), L"D:\\Env\\Computer.xml");
+    EXPECT_EQ(g_strComputerXmlPath, L"E:\\Ini\\Computer.XML");
+    EXPECT_EQ(ReadProgramIniValue(L"computerini", L"x"), L"E:\\Ini\\Computer.ini");
+    EXPECT_EQ(ReadProgramIniValue(L"Missing", L"dflt"), L"dflt");
+}
+
+TEST(SettingsPaths, ComputerXmlNeverNamesComputerIni) {
+    struct Case {
+        const char* pszXml;
+        const wchar_t* pszPath;
+    };
+    const Case l_cases[] = {
+        {"D:\\Cfg\\Computer.ini", L"D:\\Cfg\\Computer.XML"}, // lower-case extension
+        {"D:\\Cfg\\Computer.Ini", L"D:\\Cfg\\Computer.XML"},
+        {"D:\\Cfg\\Settings.dat", L""},  // the very file Computer.ini is: refused
+        {"d:\\cfg\\SETTINGS.DAT", L""},  // the same file, in another case
+        {"D:\\Cfg\\Security.xml", L"D:\\Cfg\\Security.xml"},
+    };
+    qvtest::TestMachine l_machine;
+    for (const Case& l_c : l_cases) {
+        l_machine.WriteFile(L"C:\\Quovane\\Quovane.ini",
+                            std::string("[Quovane]\r\nComputerini=D:\\Cfg\\") +
+                                (std::string(l_c.pszXml).find("Computer") != std::string::npos
+                                     ? "Computer.ini"
+                                     : "Settings.dat") +
+                                "\r\nCOMPUTER_XML=" + l_c.pszXml + "\r\n");
+        InitSettingsPaths();
+        EXPECT_EQ(g_strComputerXmlPath, l_c.pszPath) << l_c.pszXml;
+    }
+}
+
+TEST(IniValues, ReadIniStringAndAppendIndex) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"D:\\x.ini", "[Sec]\r\nKey=" + std::string(300, 'v') + "\r\nShort=abc\r\n");
+    EXPECT_EQ(ReadIniString(L"Sec", L"Short", L"D:\\x.ini"), L"abc");
+    EXPECT_EQ(ReadIniString(L"Sec", L"Key", L"D:\\x.ini").size(), 260u);
+    EXPECT_EQ(ReadIniString(L"Sec", L"Missing", L"D:\\x.ini"), L"");
+    EXPECT_EQ(ReadIniString(L"Sec", L"Short", L"D:\\missing.ini"), L"");
+    EXPECT_EQ(AppendIndex(L"Profile", 0), L"Profile");
+    EXPECT_EQ(AppendIndex(L"Profile", 2), L"Profile2");
+    EXPECT_EQ(AppendIndex(L"Profile", -1), L"Profile-1");
+    EXPECT_EQ(AppendIndex(L"", 2), L"");
+}
+
+TEST(IniValues, CellControllerPlaceholder) {
+    qvtest::TestMachine l_machine;
+    InitSettingsPaths();
+    EXPECT_FALSE(IsCellControllerConfigured());
+    EXPECT_NE(l_machine.ReadFile(L"C:\\Computer.ini").find("[CellController]\r\nAddress=11.1.1.1"),
+              std::string::npos);
+    EXPECT_FALSE(IsCellControllerConfigured());
+    ASSERT_TRUE(win::WritePrivateProfileString(L"CellController", L"Address", L"10.1.2.3",
+                                               L"c:\\Computer.ini"));
+    EXPECT_TRUE(IsCellControllerConfigured());
+}
+
+} // namespace
