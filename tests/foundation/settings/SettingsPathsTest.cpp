@@ -1,6 +1,6 @@
+#include "foundation/settings/SettingsPaths.h"
 #include "foundation/settings/EnvPath.h"
 #include "foundation/settings/IniValues.h"
-#include "foundation/settings/SettingsPaths.h"
 #include "tests/support/TestMachine.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/machine/Environment.h"
@@ -52,10 +52,12 @@ TEST(SettingsPaths, DefaultsOfBothRoutes) {
 }
 
 TEST(SettingsPaths, EnvironmentAndProgramIniRoutes) {
-    qvtest::TestMachine l_machine("[Environment]\nCOMPUTER_INI=D:\\Env\\Computer.ini\n"
-                                  "QVN_INI=D:\\Env\\Quovane.ini\nCOMPUTER_XML=D:\\Env\\Computer.xml\n");
-    l_machine.WriteFile(L"C:\\Quovane\\Quovane.ini", "[Quovane]\r\nComputerini=E:\\Ini\\Computer.ini\r\n"
-                                                     "COMPUTER_XML=E:\\Ini\\Computer.INI\r\n");
+    qvtest::TestMachine l_machine(
+        "[Environment]\nCOMPUTER_INI=D:\\Env\\Computer.ini\n"
+        "QVN_INI=D:\\Env\\Quovane.ini\nCOMPUTER_XML=D:\\Env\\Computer.xml\n");
+    l_machine.WriteFile(L"C:\\Quovane\\Quovane.ini",
+                        "[Quovane]\r\nComputerini=E:\\Ini\\Computer.ini\r\n"
+                        "COMPUTER_XML=E:\\Ini\\Computer.INI\r\n");
     InitSettingsPaths();
     EXPECT_EQ(GetComputerIniPath(), L"D:\\Env\\Computer.ini");
     EXPECT_EQ(g_strComputerIniPath, L"E:\\Ini\\Computer.ini");
@@ -74,8 +76,8 @@ TEST(SettingsPaths, ComputerXmlNeverNamesComputerIni) {
     const Case l_cases[] = {
         {"D:\\Cfg\\Computer.ini", L"D:\\Cfg\\Computer.XML"}, // lower-case extension
         {"D:\\Cfg\\Computer.Ini", L"D:\\Cfg\\Computer.XML"},
-        {"D:\\Cfg\\Settings.dat", L""},  // the very file Computer.ini is: refused
-        {"d:\\cfg\\SETTINGS.DAT", L""},  // the same file, in another case
+        {"D:\\Cfg\\Settings.dat", L""}, // the very file Computer.ini is: refused
+        {"d:\\cfg\\SETTINGS.DAT", L""}, // the same file, in another case
         {"D:\\Cfg\\Security.xml", L"D:\\Cfg\\Security.xml"},
     };
     qvtest::TestMachine l_machine;
@@ -93,7 +95,8 @@ TEST(SettingsPaths, ComputerXmlNeverNamesComputerIni) {
 
 TEST(IniValues, ReadIniStringAndAppendIndex) {
     qvtest::TestMachine l_machine;
-    l_machine.WriteFile(L"D:\\x.ini", "[Sec]\r\nKey=" + std::string(300, 'v') + "\r\nShort=abc\r\n");
+    l_machine.WriteFile(L"D:\\x.ini",
+                        "[Sec]\r\nKey=" + std::string(300, 'v') + "\r\nShort=abc\r\n");
     EXPECT_EQ(ReadIniString(L"Sec", L"Short", L"D:\\x.ini"), L"abc");
     EXPECT_EQ(ReadIniString(L"Sec", L"Key", L"D:\\x.ini").size(), 260u);
     EXPECT_EQ(ReadIniString(L"Sec", L"Missing", L"D:\\x.ini"), L"");
