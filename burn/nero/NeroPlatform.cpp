@@ -1,10 +1,11 @@
 #include "burn/nero/NeroPlatform.h"
 
+#include "foundation/registry/QVRegistryPool.h"
+#include "foundation/registry/RegistryValues.h"
 #include "foundation/settings/SettingsPaths.h"
 #include "foundation/util/Paths.h"
 #include "win/core/Errors.h"
 #include "win/ini/PrivateProfile.h"
-#include "win/registry/Registry.h"
 #include "win/ui/MessageQueue.h"
 
 namespace burn::nero {
@@ -29,23 +30,13 @@ void DrainQueue(win::HWND p_hWindow) {
 } // namespace
 
 bool IsNeroInstalled() {
-    win::HKEY l_hKey = nullptr;
-    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, L"Software\\ahead", 0, win::KEY_READ, &l_hKey) !=
-        win::ERROR_SUCCESS)
-        return false;
-    win::RegCloseKey(l_hKey);
-    return true;
+    return QVRegistryPool::Instance().GetKey(L"HKEY_LOCAL_MACHINE", L"Software\\ahead",
+                                             win::KEY_READ) != nullptr;
 }
 
 void SetEjectTheCdLater() {
-    win::HKEY l_hKey = nullptr;
-    if (win::RegOpenKeyEx(win::HKEY_CURRENT_USER, L"Software\\ahead\\Nero - Burning Rom\\General",
-                          0, win::KEY_ALL_ACCESS, &l_hKey) != win::ERROR_SUCCESS)
-        return;
-    const win::DWORD l_dwValue = 1;
-    win::RegSetValueEx(l_hKey, L"EjectTheCDLater", 0, win::REG_DWORD,
-                       reinterpret_cast<const win::BYTE*>(&l_dwValue), sizeof l_dwValue);
-    win::RegCloseKey(l_hKey);
+    RegWriteDword(L"HKEY_CURRENT_USER", L"Software\\ahead\\Nero - Burning Rom\\General",
+                  L"EjectTheCDLater", 1);
 }
 
 int ReadBurnSpeed() {

@@ -8,10 +8,10 @@
 
 namespace burn::nero {
 
-// Whether Nero is installed: HKEY_LOCAL_MACHINE "Software\ahead" opens.
+// Whether Nero is installed: HKEY_LOCAL_MACHINE "Software\ahead" opens (through the key pool).
 bool IsNeroInstalled();
-// HKEY_CURRENT_USER "Software\ahead\Nero - Burning Rom\General" "EjectTheCDLater" = 1, when
-// that key opens.
+// HKEY_CURRENT_USER "Software\ahead\Nero - Burning Rom\General" "EjectTheCDLater" = 1,
+// through the key pool.
 void SetEjectTheCdLater();
 // Computer.ini [Burner] Speed, default 0.
 int ReadBurnSpeed();

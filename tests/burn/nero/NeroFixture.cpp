@@ -1,6 +1,7 @@
 #include "tests/burn/nero/NeroFixture.h"
 
 #include "burn/nero/QVNeroCreator.h"
+#include "foundation/registry/QVRegistryPool.h"
 #include "win/registry/Registry.h"
 
 #include <array>
@@ -13,6 +14,8 @@ NeroMachine::NeroMachine(const std::string& p_strRecorder, const std::string& p_
                          bool p_bInstalled)
     : m_machine("[Recorder F]\nProduct=CDRW TEST\n" + p_strRecorder + "\n" + p_strExtraIni),
       m_pClock(std::make_shared<win::FakeClock>()), m_pPrevious(win::SetClock(m_pClock)) {
+    // The pool's keys belong to the machine they were opened on.
+    QVRegistryPool::Instance().ClearAll();
     if (p_bInstalled) {
         win::HKEY l_hKey = nullptr;
         win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, L"Software\\ahead", 0, nullptr, 0,
@@ -28,6 +31,7 @@ NeroMachine::NeroMachine(const std::string& p_strRecorder, const std::string& p_
 
 NeroMachine::~NeroMachine() {
     burn::QVNeroCreator::Destroy();
+    QVRegistryPool::Instance().ClearAll();
     win::SetClock(m_pPrevious);
 }
 
