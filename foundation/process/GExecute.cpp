@@ -1,10 +1,10 @@
 #include "foundation/process/GExecute.h"
 
+#include "foundation/log/Log.h"
+#include "foundation/util/Paths.h"
 #include "win/core/Errors.h"
 #include "win/core/Handles.h"
 #include "win/core/LastError.h"
-#include "win/fs/FileOps.h"
-#include "win/fs/FileTypes.h"
 #include "win/process/Process.h"
 #include "win/process/ScriptHosts.h"
 #include "win/process/Wait.h"
@@ -30,10 +30,6 @@ std::wstring WithoutQuotes(std::wstring p_str) {
     for (wchar_t l_c : p_str)
         if (l_c != L'"') l_strResult += l_c;
     return Trimmed(l_strResult);
-}
-
-bool ProgramExists(const std::wstring& p_strProgram) {
-    return win::GetFileAttributes(p_strProgram.c_str()) != win::INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
@@ -97,7 +93,7 @@ void GExecute::Launch() {
     m_bLaunching = true;
     m_bCreated = false;
     std::wstring l_strProgram = WithoutQuotes(m_strProgram);
-    if (l_strProgram.empty() || !ProgramExists(l_strProgram)) {
+    if (l_strProgram.empty() || !PathExists(l_strProgram)) {
         m_bFailed = true;
         m_nErrorCode = kErrorProgramMissing;
         return;
@@ -126,6 +122,9 @@ void GExecute::Launch() {
         }
     }
     if (!l_bCreated) {
+        win::DWORD l_dwError = win::GetLastError();
+        QV_LOG_ERROR(L"Cannot start " + l_strCommandLine + L": error " +
+                     std::to_wstring(l_dwError));
         m_bFailed = true;
         m_nErrorCode = kErrorCreateFailed;
         return;
@@ -190,6 +189,8 @@ void GExecute::NoteEnd() {
     win::DWORD l_dwCode = 0;
     if (!win::GetExitCodeProcess(m_hProcess, &l_dwCode)) return;
     m_exitCode = l_dwCode;
+    // Installers are judged by this: it goes to the log whatever the level.
+    QV_LOG_MESSAGE(0, m_strCommandLine + L" ended with exit code " + std::to_wstring(l_dwCode));
 }
 
 void GExecute::ReleaseProcess() {
