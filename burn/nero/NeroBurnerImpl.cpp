@@ -51,14 +51,15 @@ void NeroBurnerImpl::Run() {
         dbg::LogError(L"burn::NeroBurnerImpl::PrepareBurning", L"Unable to create NERO object!");
         throw std::runtime_error("Unable to create NERO object!");
     }
-    // The job's drive, when it names one, is the device to burn and to compare.
-    if (!m_strTargetDrive.empty()) {
-        const wchar_t l_cDrive = win::text::FoldCase(m_strTargetDrive[0]);
-        if (m_pNero->GetOpenedDrive() != l_cDrive) m_pNero->OpenDevice(l_cDrive);
-        if (m_pNero->GetOpenedDrive() != l_cDrive) {
-            QV_LOG_ERROR(L"Invalid drive");
-            throw std::runtime_error("Invalid drive");
-        }
+    // The job's drive, when it names one, is the device to burn and to compare; without one
+    // any recorder with a disc will do, and a device is opened again when none is open.
+    const wchar_t l_cTarget =
+        m_strTargetDrive.empty() ? 0 : win::text::FoldCase(m_strTargetDrive[0]);
+    if (l_cTarget ? m_pNero->GetOpenedDrive() != l_cTarget : m_pNero->GetOpenedDrive() == 0)
+        m_pNero->OpenDevice(l_cTarget);
+    if (m_pNero->GetOpenedDrive() == 0 || (l_cTarget && m_pNero->GetOpenedDrive() != l_cTarget)) {
+        QV_LOG_ERROR(L"Invalid drive");
+        throw std::runtime_error("Invalid drive");
     }
     m_pNero->SetTrackName(m_strVolumeName);
     g_pNeroWindow = m_hWindow;
@@ -117,6 +118,8 @@ void NeroBurnerImpl::HandleRewritable() {
 }
 
 void NeroBurnerImpl::AddFiles() {
+    // A listing that failed part way must not leave its entries for the next attempt.
+    m_pNero->ClearTrack();
     win::WIN32_FIND_DATAW l_data;
     const std::wstring l_strPattern = m_strSourceFolder + L"\\*";
     win::HANDLE l_lHandle = win::FindFirstFile(l_strPattern.c_str(), &l_data);

@@ -174,7 +174,10 @@ bool QVNero::Burn() {
     const int l_nSpeed = nero::ReadBurnSpeed();
     {
         CdInfo l_info(m_hDevice);
-        if (!l_info.m_p) return false;
+        if (!l_info.m_p) {
+            SetNeroError(L"No CD inserted");
+            return false;
+        }
         m_writeCD.nwcdMediaType = l_info.m_p->ncdiMediaType;
     }
     const int l_nResult =

@@ -240,6 +240,21 @@ TEST(NeroFlow, DrivePathIsThatOfTheOpenedDevice) {
     EXPECT_TRUE(l_pNero->IsEmpty());
 }
 
+TEST(NeroFlow, TargetDriveThatIsNoRecorderIsRefused) {
+    NeroMachine l_machine("Media=CD-R", "[Drives]\nH=cdrom\n");
+    l_machine.Stage(L"a.txt", "alpha");
+    burn::NeroBurnerImpl l_impl;
+    l_impl.SetSourceFolder(L"C:\\Stage");
+    l_impl.SetTargetDrive(L"H:\\");
+    EXPECT_THROW(l_impl.Run(), std::runtime_error);
+    EXPECT_FALSE(l_machine.Machine().Exists(L"F:\\a.txt"));
+    // The next burn, to the recorder, finds a device again and an empty track.
+    burn::NeroBurnerImpl l_next;
+    l_next.SetSourceFolder(L"C:\\Stage");
+    EXPECT_NO_THROW(l_next.Run());
+    EXPECT_EQ(l_machine.Machine().ReadFile(L"F:\\a.txt"), "alpha");
+}
+
 TEST(NeroFlow, SearchForACdDrivePumpsMessages) {
     qvtest::TestMachine l_machine("[Drives]\nF=fixed\n");
     auto l_pClock = std::make_shared<win::FakeClock>();
