@@ -29,8 +29,9 @@ std::vector<std::wstring> SplitPath(const std::wstring& p_strPath) {
 
 QVRegistryPool& QVRegistryPool::Instance() {
     static QVRegistryPool s_pool;
-    g_pRegistryPool = &s_pool;
-    return s_pool;
+    // Set once, by the thread that made the pool, so readers of the pointer never race.
+    static QVRegistryPool* const s_pPublished = (g_pRegistryPool = &s_pool);
+    return *s_pPublished;
 }
 
 QVRegistryPool* GetRegistryPool() {

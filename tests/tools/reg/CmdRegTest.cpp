@@ -1,0 +1,110 @@
+// The reg command run as a technician runs it, against a machine root of the test's own.
+
+#include "tests/support/TestMachine.h"
+#include "win/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int nExit = -1;
+    std::string strOut;
+};
+
+// Runs quovane-machine with the arguments (no shell) and takes its standard output.
+ToolRun Tool(const std::vector<std::string>& p_args) {
+    int l_fds[2];
+    if (::pipe(l_fds) != 0) return {};
+    pid_t l_pid = ::fork();
+    if (l_pid == 0) {
+        ::dup2(l_fds[1], 1);
+        ::close(l_fds[0]);
+        ::close(l_fds[1]);
+        std::vector<char*> l_argv{const_cast<char*>(QUOVANE_MACHINE_TOOL)};
+        for (const auto& l_str : p_args) l_argv.push_back(const_cast<char*>(l_str.c_str()));
+        l_argv.push_back(nullptr);
+        ::execv(QUOVANE_MACHINE_TOOL, l_argv.data());
+        ::_exit(127);
+    }
+    ::close(l_fds[1]);
+    ToolRun l_run;
+    char l_buf[4096];
+    for (ssize_t l_n; (l_n = ::read(l_fds[0], l_buf, sizeof l_buf)) > 0;)
+        l_run.strOut.append(l_buf, static_cast<size_t>(l_n));
+    ::close(l_fds[0]);
+    int l_nStatus = 0;
+    ::waitpid(l_pid, &l_nStatus, 0);
+    l_run.nExit = WIFEXITED(l_nStatus) ? WEXITSTATUS(l_nStatus) : -1;
+    return l_run;
+}
+
+struct Case {
+    std::vector<std::string> args; // after "reg DIR"
+    int nExit;
+    const char* out;
+};
+
+TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
+    qvtest::TestMachine l_machine;
+    const std::string l_strKey = "HKLM\\SOFTWARE\\Tolvek\\Line";
+    const Case l_cases[] = {
+        {{"set", l_strKey, "Name", "sz", "Line \"7\""}, 0, ""},
+        {{"set", l_strKey, "Build", "dword", "0x2a"}, 0, ""},
+        {{"set", l_strKey, "Ams", "binary", "0a,0a,01,01"}, 0, ""},
+        {{"set", l_strKey, "Ips", "multi_sz", "10.0.0.1", "10.0.0.2"}, 0, ""},
+        {{"set", l_strKey + "\\Axis", "", "expand_sz", "%windir%\\x"}, 0, ""},
+        {{"get", "hkey_local_machine\\software\\tolvek\\line", "build"},
+         0,
+         "dword:0x0000002a (42)\n"},
+        {{"get", l_strKey, "Name"}, 0, "sz:\"Line \\\"7\\\"\"\n"},
+        {{"get", l_strKey, "Missing"}, 1, ""},
+        {{"list", l_strKey},
+         0,
+         "Axis\\\n\"Name\"=sz:\"Line \\\"7\\\"\"\n\"Build\"=dword:0x0000002a (42)\n"
+         "\"Ams\"=binary:0a,0a,01,01\n\"Ips\"=multi_sz:\"10.0.0.1\",\"10.0.0.2\"\n"},
+        {{"export", l_strKey + "\\Axis"},
+         0,
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvek\\Line\\Axis]\n@=expand_sz:\"%windir%\\\\x\"\n\n"},
+        {{"set", l_strKey, "Bad", "dword", "-1"}, 2, ""},
+        {{"set", l_strKey, "Bad", "qword", "1"}, 2, ""},
+        {{"list", "HKXX\\SOFTWARE"}, 2, ""},
+        {{"delete", l_strKey, "Ams"}, 0, ""},
+        {{"get", l_strKey, "Ams"}, 1, ""},
+        {{"delete", l_strKey}, 0, ""},
+        {{"list", l_strKey}, 1, ""},
+        {{"delete", "HKLM"}, 2, ""},
+    };
+    for (const auto& c : l_cases) {
+        std::vector<std::string> l_args = {"reg", l_machine.Root()};
+        l_args.insert(l_args.end(), c.args.begin(), c.args.end());
+        ToolRun l_run = Tool(l_args);
+        EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST(CmdReg, WritesWhatTheProgramReads) {
+    qvtest::TestMachine l_machine;
+    ASSERT_EQ(Tool({"reg", l_machine.Root(), "set", "HKCU\\Software\\Tolvek\\Restart", "Restart",
+                    "dword", "1"})
+                  .nExit,
+              0);
+    win::HKEY l_h = nullptr;
+    ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, L"Software\\Tolvek\\Restart", 0,
+                                win::KEY_READ, &l_h),
+              0);
+    win::DWORD l_dw = 0, l_cb = 4;
+    EXPECT_EQ(win::RegQueryValueEx(l_h, L"Restart", nullptr, nullptr,
+                                   reinterpret_cast<win::BYTE*>(&l_dw), &l_cb),
+              0);
+    EXPECT_EQ(l_dw, 1u);
+    win::RegCloseKey(l_h);
+}
+
+} // namespace
