@@ -88,11 +88,11 @@ std::optional<DWORD> HostProcess::ExitCode() {
 bool HostProcess::Terminate(UINT p_uExitCode) {
     std::lock_guard<std::mutex> l_lock(m_mutex);
     ReapLocked();
-    bool l_bWasRunning = !m_exitCode;
-    if (l_bWasRunning) m_terminatedWith = p_uExitCode;
-    // The group outlives its leader while a grandchild runs; it is ended either way.
+    // A program that has ended is left alone, with what it left running, as on Windows.
+    if (m_exitCode) return false;
+    m_terminatedWith = p_uExitCode;
     ::kill(-m_pid, SIGKILL);
-    return l_bWasRunning;
+    return true;
 }
 
 void ReapOrphans() {

@@ -18,7 +18,7 @@ public:
     bool WaitSignalled(DWORD p_nMs) override;
     // The exit code, or nullopt while the program runs.
     std::optional<DWORD> ExitCode();
-    // Kills the whole process group; false when the program itself had already ended.
+    // Kills the whole process group while the program runs; false when it had already ended.
     bool Terminate(UINT p_uExitCode);
     DWORD Id() const { return m_idProcess; }
 

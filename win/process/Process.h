@@ -68,8 +68,8 @@ BOOL CreateProcess(const wchar_t* p_pszApplicationName, wchar_t* p_pszCommandLin
 
 // Ends the program and everything it started that still runs in its process group, so that
 // nothing a script or a setup program started runs on. The program's exit code becomes
-// p_uExitCode. A program that had already ended: FALSE with ERROR_ACCESS_DENIED (what remained
-// of its group is ended all the same).
+// p_uExitCode. A program that had already ended: FALSE with ERROR_ACCESS_DENIED, and nothing
+// is ended.
 BOOL TerminateProcess(HANDLE p_hProcess, UINT p_uExitCode);
 
 // STILL_ACTIVE while the program runs; then its exit status (a program ended by a host signal

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using activity::GExecute;
 using qvtest::HostProcessGone;
@@ -36,6 +39,25 @@ std::string PidFrom(const qvtest::TestMachine& p_machine, const std::wstring& p_
     if (!l_strPid.empty()) l_strPid.pop_back();
     return l_strPid;
 }
+
+// Real time until opened, then a fake clock's: a long time-out passes at once, but only once
+// the test has seen what the program started.
+class GatedClock : public win::Clock {
+public:
+    std::chrono::system_clock::time_point Now() override { return m_fake.Now(); }
+    win::ULONGLONG TickMs() override { return m_fake.TickMs(); }
+    void SleepMs(win::DWORD p_nMs) override {
+        if (m_bOpen)
+            m_fake.SleepMs(p_nMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Open() { m_bOpen = true; }
+
+private:
+    std::atomic<bool> m_bOpen{false};
+    win::FakeClock m_fake;
+};
 
 } // namespace
 
@@ -135,17 +157,22 @@ TEST(GExecute, ATimeOutEndsTheProgramAndWhatItStarted) {
                                                  "sleep 60 &\n"
                                                  "echo $! > grandchild.pid\n"
                                                  "sleep 60\n");
+    auto l_pClock = std::make_shared<GatedClock>();
+    auto l_pOld = win::SetClock(l_pClock);
     GExecute l_execute;
     l_execute.SetProgram(L"C:\\Setup\\setup.exe");
-    l_execute.SetTimeout(1);
+    l_execute.SetTimeout(600);
     l_execute.Run();
     std::string l_strGrandchild = PidFrom(l_machine, L"C:\\Quovane\\grandchild.pid");
-    ASSERT_FALSE(l_strGrandchild.empty());
+    l_pClock->Open(); // the ten minutes pass now
     WaitWhileRunning(l_execute);
+    win::SetClock(l_pOld);
+    ASSERT_FALSE(l_strGrandchild.empty());
     EXPECT_EQ(l_execute.GetErrorCode(), GExecute::kErrorTimeout);
     EXPECT_TRUE(l_execute.ErrorOccured());
     EXPECT_TRUE(l_execute.IsCanceled());
     EXPECT_FALSE(l_execute.IsFinished());
+    EXPECT_GE(l_pClock->TickMs(), 600000u);
     EXPECT_TRUE(WaitUntil([&] { return HostProcessGone(l_strGrandchild); }));
 }
 
