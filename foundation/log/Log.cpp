@@ -37,16 +37,14 @@ std::wstring ComposeError(const std::wstring& p_strPosition, const std::wstring&
 }
 
 void LogMessage(const std::wstring& p_strPosition, unsigned p_nLevel, const wchar_t* p_pszText) {
-    LogStreamAccess& l_access = LogStreamAccess::Instance();
-    if (!l_access.IsLogged(p_nLevel)) return;
-    l_access.Write(ComposeMessage(p_strPosition, p_pszText ? p_pszText : L""));
+    if (!IsLogged(p_nLevel)) return;
+    LogStreamAccess::Instance().Write(ComposeMessage(p_strPosition, p_pszText ? p_pszText : L""));
 }
 
 void LogMessage(const std::wstring& p_strPosition, unsigned p_nLevel,
                 const std::wstring& p_strText) {
-    LogStreamAccess& l_access = LogStreamAccess::Instance();
-    if (!l_access.IsLogged(p_nLevel)) return;
-    l_access.Write(ComposeMessage(p_strPosition, p_strText));
+    if (!IsLogged(p_nLevel)) return;
+    LogStreamAccess::Instance().Write(ComposeMessage(p_strPosition, p_strText));
 }
 
 void LogError(const std::wstring& p_strPosition, const std::wstring& p_strText) {

@@ -17,7 +17,7 @@
 namespace dbg {
 
 inline bool IsLogged(unsigned p_nLevel) {
-    return LogStreamAccess::Instance().IsLogged(p_nLevel);
+    return p_nLevel <= detail::g_nLogLevel.load(std::memory_order_relaxed);
 }
 
 // "<ts>\t<pos>\t\ttext\r\n"
@@ -36,9 +36,9 @@ void LogError(const std::wstring& p_strPosition, const std::wstring& p_strText);
 template <typename T>
 void LogValue(const std::wstring& p_strPosition, unsigned p_nLevel, const wchar_t* p_pszName,
               const T& p_value) {
-    LogStreamAccess& l_access = LogStreamAccess::Instance();
-    if (!l_access.IsLogged(p_nLevel)) return;
-    l_access.Write(ComposeValue(p_strPosition, p_pszName ? p_pszName : L"", ValueText(p_value)));
+    if (!IsLogged(p_nLevel)) return;
+    LogStreamAccess::Instance().Write(
+        ComposeValue(p_strPosition, p_pszName ? p_pszName : L"", ValueText(p_value)));
 }
 
 } // namespace dbg

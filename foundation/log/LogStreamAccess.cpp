@@ -2,6 +2,10 @@
 
 namespace dbg {
 
+namespace detail {
+std::atomic<unsigned> g_nLogLevel{0};
+} // namespace detail
+
 namespace {
 
 // Releases the access point's stream at process exit. The access point itself is never

@@ -12,6 +12,12 @@
 
 namespace dbg {
 
+namespace detail {
+// The configured level, kept outside the access point so that the level test is one load and
+// one comparison, inline at the call site, before the access point is even made.
+extern std::atomic<unsigned> g_nLogLevel;
+} // namespace detail
+
 class LogStreamAccess {
 public:
     static LogStreamAccess& Instance();
@@ -24,8 +30,10 @@ public:
     void SetStream(const std::shared_ptr<LoggerStream>& p_pStream);
     std::shared_ptr<LoggerStream> GetStream() const;
 
-    void SetLevel(unsigned p_nLevel) { m_nLevel.store(p_nLevel, std::memory_order_relaxed); }
-    unsigned GetLevel() const { return m_nLevel.load(std::memory_order_relaxed); }
+    void SetLevel(unsigned p_nLevel) {
+        detail::g_nLogLevel.store(p_nLevel, std::memory_order_relaxed);
+    }
+    unsigned GetLevel() const { return detail::g_nLogLevel.load(std::memory_order_relaxed); }
     bool IsLogged(unsigned p_nLevel) const { return p_nLevel <= GetLevel(); }
 
     // Hands a finished line to the stream, when one is held.
@@ -36,7 +44,6 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<LoggerStream> m_pStream;
-    std::atomic<unsigned> m_nLevel{0};
 };
 
 } // namespace dbg

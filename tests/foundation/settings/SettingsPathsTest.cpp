@@ -1,4 +1,5 @@
 #include "foundation/settings/SettingsPaths.h"
+#include "foundation/settings/DebugLevel.h"
 #include "foundation/settings/EnvPath.h"
 #include "foundation/settings/IniValues.h"
 #include "tests/support/TestMachine.h"
@@ -117,6 +118,17 @@ TEST(IniValues, CellControllerPlaceholder) {
     ASSERT_TRUE(win::WritePrivateProfileString(L"CellController", L"Address", L"10.1.2.3",
                                                L"c:\\Computer.ini"));
     EXPECT_TRUE(IsCellControllerConfigured());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DebugLevel, ReadFromComputerIniByItsEnvironmentRoute) {
+    qvtest::TestMachine l_machine("[Environment]\nCOMPUTER_INI=D:\\Computer.ini\n");
+    EXPECT_EQ(ReadDebugLevel(), 0u);
+    l_machine.WriteFile(L"D:\\Computer.ini", "[Quovane]\r\nDebugLevel=5\r\n");
+    EXPECT_EQ(ReadDebugLevel(), 5u);
 }
 
 } // namespace
