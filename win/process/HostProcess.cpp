@@ -1,6 +1,7 @@
 #include "win/process/HostProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
@@ -69,11 +70,16 @@ bool HostProcess::WaitSignalled(DWORD p_nMs) {
     if (p_nMs == 0) return false;
     // The pidfd becomes readable when the child ends; the wait itself holds no lock.
     struct pollfd l_pfd = {m_fdPid, POLLIN, 0};
-    int l_nTimeout = p_nMs == INFINITE ? -1 : static_cast<int>(p_nMs);
-    int l_n;
-    do {
-        l_n = ::poll(&l_pfd, 1, l_nTimeout);
-    } while (l_n < 0 && errno == EINTR && l_nTimeout < 0);
+    const auto l_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(p_nMs);
+    for (;;) {
+        int l_nTimeout = -1;
+        if (p_nMs != INFINITE) {
+            auto l_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                l_deadline - std::chrono::steady_clock::now());
+            l_nTimeout = l_left.count() > 0 ? static_cast<int>(l_left.count()) : 0;
+        }
+        if (::poll(&l_pfd, 1, l_nTimeout) >= 0 || errno != EINTR) break;
+    }
     std::lock_guard<std::mutex> l_lock(m_mutex);
     ReapLocked();
     return m_exitCode.has_value();
