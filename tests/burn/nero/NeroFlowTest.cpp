@@ -4,6 +4,7 @@
 #include "burn/nero/QVNeroCreator.h"
 #include "tests/burn/nero/NeroFixture.h"
 #include "win/burn/Recorders.h"
+#include "win/burn/nero/NeroApiState.h"
 #include "win/registry/Registry.h"
 #include "win/ui/MessageBox.h"
 #include "win/ui/MessageQueue.h"
@@ -230,14 +231,16 @@ TEST(NeroFlow, OnlyVirtualDrivesOrNoNeroGiveNoObject) {
 }
 
 TEST(NeroFlow, DrivePathIsThatOfTheOpenedDevice) {
-    // G: is a virtual drive listed first, H: has no disc, F: holds the blank disc.
-    NeroMachine l_machine("Media=CD-R", "[Drives]\nG=cdrom\nH=cdrom\n"
+    // F: has no disc, G: is a virtual drive, J: holds the blank disc.
+    NeroMachine l_machine("Media=none", "[Drives]\nG=cdrom\nJ=cdrom\n"
                                         "[Recorder G]\nAdapter=Virtual\nMedia=CD-R\n"
-                                        "[Recorder H]\nMedia=none\n");
+                                        "[Recorder J]\nMedia=CD-R\n");
     burn::QVNero* l_pNero = burn::QVNeroCreator::GetNero();
     ASSERT_TRUE(l_pNero);
-    EXPECT_EQ(l_pNero->GetDrivePath(), L"F:\\");
+    EXPECT_EQ(l_pNero->GetDrivePath(), L"J:\\");
     EXPECT_TRUE(l_pNero->IsEmpty());
+    // F: was opened on the way and closed again: only the device in use stays open.
+    EXPECT_EQ(win::nero::State().openDevices.size(), 1u);
 }
 
 TEST(NeroFlow, TargetDriveThatIsNoRecorderIsRefused) {
