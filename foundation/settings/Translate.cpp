@@ -24,6 +24,9 @@ std::wstring MakeTranslationKey(const std::wstring& p_strEnglish) {
     ReplaceAll(l_str, L"\\", L"_");
     for (wchar_t l_c : {L'.', L',', L';', L':', L'!', L'?', L'\r', L'\n', L'\t', L' '})
         RemoveAll(l_str, l_c);
+    // An ini key cannot hold "=": such an entry would never be found again and would be added
+    // anew at every call.
+    RemoveAll(l_str, L'=');
     return (L"IDS_" + l_str).substr(0, 32);
 }
 

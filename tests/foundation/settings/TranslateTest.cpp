@@ -53,6 +53,14 @@ TEST_F(TranslateTest, StoresLineBreaksAsMarksAndReturnsThem) {
               L"Backup drive not found!\r\nCheck it");
 }
 
+TEST_F(TranslateTest, ATextWithAnEqualsSignIsStoredOnce) {
+    EXPECT_EQ(MakeTranslationKey(L"Speed = 4x"), L"IDS_SPEED4X");
+    Translate(L"Speed = 4x");
+    std::string l_strFile = m_machine.ReadFile(kEnglishHost);
+    EXPECT_EQ(Translate(L"Speed = 4x"), L"Speed = 4x");
+    EXPECT_EQ(m_machine.ReadFile(kEnglishHost), l_strFile);
+}
+
 TEST_F(TranslateTest, ReturnsALongStoredTextWhole) {
     std::wstring l_strLong(1000, L'x');
     EXPECT_EQ(Translate(l_strLong), l_strLong);
