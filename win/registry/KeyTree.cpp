@@ -52,8 +52,20 @@ DWORD InsertKey(RegistryStore& p_store, KeyId p_nParent, const std::wstring& p_s
     return l_stmt.Run();
 }
 
+namespace {
+
+DWORD IsVolatile(RegistryStore& p_store, KeyId p_nId, bool& p_bVolatile) {
+    auto l_stmt = p_store.Prepare("SELECT volatile FROM keys WHERE id = ?1");
+    l_stmt.Bind(1, p_nId);
+    p_bVolatile = l_stmt.Step() && l_stmt.Int(0) != 0;
+    return l_stmt.Run();
+}
+
+} // namespace
+
 DWORD CreatePath(RegistryStore& p_store, KeyId p_nBase, const std::vector<std::wstring>& p_elements,
-                 const std::wstring& p_strClass, KeyId& p_nKey, bool* p_pbCreated) {
+                 const std::wstring& p_strClass, KeyId& p_nKey, bool* p_pbCreated,
+                 bool p_bVolatile) {
     if (DWORD l_dw = CheckKey(p_store, p_nBase)) return l_dw;
     KeyId l_nKey = p_nBase;
     bool l_bCreated = false;
@@ -63,8 +75,16 @@ DWORD CreatePath(RegistryStore& p_store, KeyId p_nBase, const std::vector<std::w
         l_bCreated = l_dw == ERROR_FILE_NOT_FOUND;
         if (l_bCreated) {
             const bool l_bLast = l_i + 1 == p_elements.size();
-            l_dw = InsertKey(p_store, l_nKey, p_elements[l_i], l_bLast ? p_strClass : L"",
-                             NowFileTime(), l_nChild);
+            bool l_bParentVolatile = false;
+            l_dw = IsVolatile(p_store, l_nKey, l_bParentVolatile);
+            if (!l_dw && l_bParentVolatile && !p_bVolatile) l_dw = ERROR_CHILD_MUST_BE_VOLATILE;
+            if (!l_dw)
+                l_dw = InsertKey(p_store, l_nKey, p_elements[l_i], l_bLast ? p_strClass : L"",
+                                 NowFileTime(), l_nChild);
+            if (!l_dw && p_bVolatile)
+                l_dw = p_store.Prepare("UPDATE keys SET volatile = 1 WHERE id = ?1")
+                           .Bind(1, l_nChild)
+                           .Run();
             if (!l_dw) l_dw = TouchKey(p_store, l_nKey);
         }
         if (l_dw) return l_dw;

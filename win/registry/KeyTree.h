@@ -21,9 +21,11 @@ DWORD FindChild(RegistryStore& p_store, KeyId p_nParent, const std::wstring& p_s
 DWORD WalkPath(RegistryStore& p_store, KeyId p_nBase, const std::vector<std::wstring>& p_elements,
                KeyId& p_nKey);
 // Inside a write transaction: opens or makes each element; the class is given to the last
-// one when it is made. p_pbCreated tells whether the last one was made.
+// one when it is made. p_pbCreated tells whether the last one was made. Keys made volatile go
+// at the next boot; below a volatile key only volatile ones can be made.
 DWORD CreatePath(RegistryStore& p_store, KeyId p_nBase, const std::vector<std::wstring>& p_elements,
-                 const std::wstring& p_strClass, KeyId& p_nKey, bool* p_pbCreated);
+                 const std::wstring& p_strClass, KeyId& p_nKey, bool* p_pbCreated,
+                 bool p_bVolatile = false);
 DWORD InsertKey(RegistryStore& p_store, KeyId p_nParent, const std::wstring& p_strName,
                 const std::wstring& p_strClass, std::int64_t p_nWritten, KeyId& p_nKey);
 // Sets the key's last write time to now.

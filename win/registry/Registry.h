@@ -72,6 +72,12 @@ LSTATUS RegUnLoadKey(HKEY p_hKey, const wchar_t* p_pszSubKey);
 LSTATUS RegReplaceKey(HKEY p_hKey, const wchar_t* p_pszSubKey, const wchar_t* p_pszNewFile,
                       const wchar_t* p_pszOldFile);
 
+namespace registry {
+// What a boot does to the registry: the volatile keys (REG_OPTION_VOLATILE) are gone.
+// Returns a Win32 code.
+DWORD ClearVolatileKeys();
+} // namespace registry
+
 // Change notification is not kept by this registry: ERROR_CALL_NOT_IMPLEMENTED.
 LSTATUS RegNotifyChangeKeyValue(HKEY p_hKey, BOOL p_bWatchSubtree, DWORD p_dwNotifyFilter,
                                 HANDLE p_hEvent, BOOL p_bAsynchronous);

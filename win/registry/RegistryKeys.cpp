@@ -114,7 +114,7 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
         l_dw = l_tx.Error();
         if (!l_dw)
             l_dw = CreatePath(l_store, l_key.nId, l_elements, p_pszClass ? p_pszClass : L"", l_nId,
-                              &l_bCreated);
+                              &l_bCreated, (p_dwOptions & REG_OPTION_VOLATILE) != 0);
         if (!l_dw) l_dw = l_tx.Commit();
     }
     if (l_dw) return Answer(l_dw);
@@ -236,6 +236,22 @@ LSTATUS RegFlushKey(HKEY p_hKey) {
     std::lock_guard<std::recursive_mutex> l_lock(l_key.pStore->Mutex());
     return Answer(CheckKey(*l_key.pStore, l_key.nId));
 }
+
+namespace registry {
+
+DWORD ClearVolatileKeys() {
+    DWORD l_dwError = 0;
+    auto l_pStore = RegistryStore::ForMachine(l_dwError);
+    if (!l_pStore) return l_dwError;
+    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
+    WriteTransaction l_tx(*l_pStore);
+    DWORD l_dw = l_tx.Error();
+    if (!l_dw) l_dw = l_pStore->Prepare("DELETE FROM keys WHERE volatile = 1").Run();
+    if (!l_dw) l_dw = l_tx.Commit();
+    return l_dw;
+}
+
+} // namespace registry
 
 LSTATUS RegNotifyChangeKeyValue(HKEY p_hKey, BOOL p_bWatchSubtree, DWORD p_dwNotifyFilter,
                                 HANDLE p_hEvent, BOOL p_bAsynchronous) {

@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 
 namespace win::registry {
 
@@ -27,6 +29,7 @@ CREATE TABLE IF NOT EXISTS keys(
   written INTEGER NOT NULL,
   security BLOB,
   hive TEXT,
+  volatile INTEGER NOT NULL DEFAULT 0,
   UNIQUE(parent, fold));
 CREATE TABLE IF NOT EXISTS vals(
   key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
@@ -221,7 +224,17 @@ DWORD RegistryStore::ErrorFromSqlite(int p_nCode) const {
 }
 
 DWORD RegistryStore::Exec(const char* p_pszSql) {
-    return ErrorFromSqlite(sqlite3_exec(m_pDb, p_pszSql, nullptr, nullptr, nullptr));
+    // Some waits skip the busy handler: a change of journal mode while another process opens
+    // the same new file, a commit while a reader finishes. They are tried again until the
+    // busy timeout.
+    const auto l_deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        int l_nRc = sqlite3_exec(m_pDb, p_pszSql, nullptr, nullptr, nullptr);
+        if ((l_nRc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > l_deadline)
+            return ErrorFromSqlite(l_nRc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 DWORD RegistryStore::Init(const std::string& p_strPath) {
@@ -239,6 +252,19 @@ DWORD RegistryStore::Init(const std::string& p_strPath) {
     if (DWORD l_dw = Exec(kSchema)) {
         Rollback();
         return l_dw;
+    }
+    // Stores made before volatile keys were kept get the column.
+    {
+        auto l_stmt =
+            Prepare("SELECT count(*) FROM pragma_table_info('keys') WHERE name = 'volatile'");
+        const bool l_bHas = l_stmt.Step() && l_stmt.Int(0) > 0;
+        l_stmt.Run();
+        if (!l_bHas)
+            if (DWORD l_dw =
+                    Exec("ALTER TABLE keys ADD COLUMN volatile INTEGER NOT NULL DEFAULT 0")) {
+                Rollback();
+                return l_dw;
+            }
     }
     // The two real roots with fixed ids; the other predefined keys are paths below them.
     const std::string l_strNow = std::to_string(NowFileTime());

@@ -4,7 +4,7 @@
 // lets readers go on while one writer commits, and a busy timeout makes a second writer wait
 // instead of failing. Each change is one transaction, on disk (synchronous=FULL) at commit.
 //
-//   keys(id, parent, name, fold, class, written, security, hive)
+//   keys(id, parent, name, fold, class, written, security, hive, volatile)
 //   vals(key, seq, name, fold, type, data)
 //
 // `fold` is the name in Windows' upper case, the key the lookups and the subkey order use.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,13 +211,18 @@ TEST(Registry, TwoProcessesWriteOneRegistry) {
             int l_nFailures = 0;
             for (int l_i = 0; l_i < kValues; ++l_i) {
                 HKEY l_h = nullptr;
-                if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Shared", 0, nullptr, 0,
-                                   KEY_ALL_ACCESS, nullptr, &l_h, nullptr)) {
+                if (LSTATUS l_n =
+                        RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Shared", 0, nullptr, 0,
+                                       KEY_ALL_ACCESS, nullptr, &l_h, nullptr)) {
+                    std::fprintf(stderr, "process %d: create failed with %d\n", l_p, l_n);
                     ++l_nFailures;
                     continue;
                 }
                 std::wstring l_strName = L"p" + std::to_wstring(l_p) + L"_" + std::to_wstring(l_i);
-                l_nFailures += SetDword(l_h, l_strName.c_str(), static_cast<DWORD>(l_i)) != 0;
+                if (LSTATUS l_n = SetDword(l_h, l_strName.c_str(), static_cast<DWORD>(l_i))) {
+                    std::fprintf(stderr, "process %d: write failed with %d\n", l_p, l_n);
+                    ++l_nFailures;
+                }
                 RegCloseKey(l_h);
             }
             ::_exit(l_nFailures > 255 ? 255 : l_nFailures);

@@ -263,3 +263,26 @@ TEST(Registry, SecurityDescriptorIsStoredByParts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Registry, VolatileKeysGoAtBoot) {
+    qvtest::TestMachine l_machine;
+    HKEY l_h = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Session", 0, nullptr,
+                             REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &l_h, nullptr),
+              0);
+    HKEY l_hSub = nullptr;
+    EXPECT_EQ(
+        RegCreateKeyEx(l_h, L"Lasting", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &l_hSub, nullptr),
+        ERROR_CHILD_MUST_BE_VOLATILE);
+    RegCloseKey(l_h);
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept"));
+    ASSERT_EQ(registry::ClearVolatileKeys(), 0u);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Session", 0, KEY_READ, &l_h),
+              ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept", 0, KEY_READ, &l_h), 0);
+    RegCloseKey(l_h);
+}
+
+} // namespace
