@@ -1,6 +1,7 @@
 #include "win/registry/HiveFile.h"
 
 #include "win/core/Errors.h"
+#include "win/registry/SecurityDescriptor.h"
 #include "win/text/Encoding.h"
 
 #include <array>
@@ -15,6 +16,9 @@ const char kMagic[8] = {'Q', 'V', 'H', 'I', 'V', 'E', '\x1a', '\0'};
 constexpr std::uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 32;
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
+// Windows' limits of key and value names: a file beyond them was not written by RegSaveKey.
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
 
 std::uint32_t Crc32(const std::string& p_bytes) {
     static const std::array<std::uint32_t, 256> s_table = [] {
@@ -90,7 +94,9 @@ bool ReadKey(Reader& p_in, HiveKey& p_key) {
         HiveValue l_value;
         if (!p_in.Str(l_value.strName) || !p_in.U32(l_value.dwType) || !p_in.Bin(l_value.data))
             return false;
-        if (!l_names.insert(text::ToUpper(l_value.strName)).second) return false;
+        if (l_value.strName.size() > kMaxValueName ||
+            !l_names.insert(text::ToUpper(l_value.strName)).second)
+            return false;
         p_key.values.push_back(std::move(l_value));
     }
     return true;
@@ -149,10 +155,13 @@ DWORD DecodeHive(const std::string& p_bytes, HiveImage& p_image) {
         if (l_bFirst != (l_key.nParent == kNoParent)) return ERROR_REGISTRY_CORRUPT;
         if (!l_bFirst) {
             if (l_key.nParent >= l_i || l_key.strName.empty() ||
+                l_key.strName.size() > kMaxKeyName ||
                 l_key.strName.find(L'\\') != std::wstring::npos ||
                 !l_names.emplace(l_key.nParent, text::ToUpper(l_key.strName)).second)
                 return ERROR_REGISTRY_CORRUPT;
         }
+        DescriptorParts l_parts;
+        if (!ParseDescriptor(l_key.security, l_parts)) return ERROR_REGISTRY_CORRUPT;
         l_image.keys.push_back(std::move(l_key));
     }
     if (!l_in.AtEnd()) return ERROR_REGISTRY_CORRUPT;
