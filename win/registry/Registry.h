@@ -73,9 +73,10 @@ LSTATUS RegReplaceKey(HKEY p_hKey, const wchar_t* p_pszSubKey, const wchar_t* p_
                       const wchar_t* p_pszOldFile);
 
 namespace registry {
-// What a boot does to the registry: the volatile keys (REG_OPTION_VOLATILE) are gone.
-// Returns a Win32 code.
-DWORD ClearVolatileKeys();
+// What a boot does to the registry: every loaded hive is written back to its file and
+// unloaded, and the volatile keys (REG_OPTION_VOLATILE) are gone. Needs no privilege (the
+// system does it). Returns a Win32 code; the first hive that could not be written back.
+DWORD ResetForBoot();
 } // namespace registry
 
 // Change notification is not kept by this registry: ERROR_CALL_NOT_IMPLEMENTED.

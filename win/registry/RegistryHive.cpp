@@ -179,6 +179,25 @@ DWORD WriteImage(RegistryStore& p_store, KeyId p_nId, const HiveImage& p_image) 
     return ERROR_SUCCESS;
 }
 
+// Inside a write transaction: writes a mounted hive back to its file (unless the file was
+// replaced) and removes it. A file that cannot be written keeps the hive loaded, unless
+// p_bAlways (a boot, which unloads every hive whatever happens).
+DWORD UnmountHive(RegistryStore& p_store, KeyId p_nId, const std::wstring& p_strFile,
+                  bool p_bAlways) {
+    DWORD l_dwWrite = 0;
+    if (!p_strFile.empty()) {
+        HiveImage l_image;
+        path::Mapped l_mapped;
+        l_dwWrite = ReadImage(p_store, p_nId, l_image);
+        if (!l_dwWrite) l_dwWrite = MapHiveFile(p_strFile.c_str(), l_mapped);
+        if (!l_dwWrite && l_mapped.bReadOnlyVolume) l_dwWrite = ERROR_ACCESS_DENIED;
+        if (!l_dwWrite) l_dwWrite = ReplaceHostFile(l_mapped.strHost, EncodeHive(l_image));
+        if (l_dwWrite && !p_bAlways) return l_dwWrite;
+    }
+    DWORD l_dw = DeleteKeyRow(p_store, p_nId);
+    return l_dw ? l_dw : l_dwWrite;
+}
+
 bool HasHivePrivileges() {
     return token::IsPrivilegeEnabled(SE_RESTORE_NAME) && token::IsPrivilegeEnabled(SE_BACKUP_NAME);
 }
@@ -289,20 +308,38 @@ LSTATUS RegUnLoadKey(HKEY p_hKey, const wchar_t* p_pszSubKey) {
     std::wstring l_strFile;
     if (DWORD l_dw = FindMount(l_store, l_key.nId, l_strName, l_nId, l_strFile))
         return Answer(l_dw);
-    if (!l_strFile.empty()) {
-        // The hive goes back to its file first; a file that cannot be written keeps it loaded.
-        HiveImage l_image;
-        path::Mapped l_mapped;
-        DWORD l_dw = ReadImage(l_store, l_nId, l_image);
-        if (!l_dw) l_dw = MapHiveFile(l_strFile.c_str(), l_mapped);
-        if (!l_dw && l_mapped.bReadOnlyVolume) l_dw = ERROR_ACCESS_DENIED;
-        if (!l_dw) l_dw = ReplaceHostFile(l_mapped.strHost, EncodeHive(l_image));
-        if (l_dw) return Answer(l_dw);
-    }
-    DWORD l_dw = DeleteKeyRow(l_store, l_nId);
+    DWORD l_dw = UnmountHive(l_store, l_nId, l_strFile, false);
     if (!l_dw) l_dw = l_tx.Commit();
     return Answer(l_dw);
 }
+
+namespace registry {
+
+DWORD ResetForBoot() {
+    DWORD l_dwError = 0;
+    auto l_pStore = RegistryStore::ForMachine(l_dwError);
+    if (!l_pStore) return l_dwError;
+    RegistryStore& l_store = *l_pStore;
+    std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
+    WriteTransaction l_tx(l_store);
+    if (l_tx.Error()) return l_tx.Error();
+    std::vector<std::pair<KeyId, std::wstring>> l_mounts;
+    {
+        auto l_stmt = l_store.Prepare("SELECT id, hive FROM keys WHERE hive IS NOT NULL");
+        while (l_stmt.Step()) l_mounts.emplace_back(l_stmt.Int(0), l_stmt.Text(1));
+        if (l_stmt.Error()) return l_stmt.Error();
+    }
+    DWORD l_dwFirst = 0;
+    for (const auto& l_mount : l_mounts) {
+        DWORD l_dw = UnmountHive(l_store, l_mount.first, l_mount.second, true);
+        if (!l_dwFirst) l_dwFirst = l_dw;
+    }
+    DWORD l_dw = l_store.Prepare("DELETE FROM keys WHERE volatile = 1").Run();
+    if (!l_dw) l_dw = l_tx.Commit();
+    return l_dw ? l_dw : l_dwFirst;
+}
+
+} // namespace registry
 
 LSTATUS RegReplaceKey(HKEY p_hKey, const wchar_t* p_pszSubKey, const wchar_t* p_pszNewFile,
                       const wchar_t* p_pszOldFile) {

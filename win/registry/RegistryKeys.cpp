@@ -237,22 +237,6 @@ LSTATUS RegFlushKey(HKEY p_hKey) {
     return Answer(CheckKey(*l_key.pStore, l_key.nId));
 }
 
-namespace registry {
-
-DWORD ClearVolatileKeys() {
-    DWORD l_dwError = 0;
-    auto l_pStore = RegistryStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    WriteTransaction l_tx(*l_pStore);
-    DWORD l_dw = l_tx.Error();
-    if (!l_dw) l_dw = l_pStore->Prepare("DELETE FROM keys WHERE volatile = 1").Run();
-    if (!l_dw) l_dw = l_tx.Commit();
-    return l_dw;
-}
-
-} // namespace registry
-
 LSTATUS RegNotifyChangeKeyValue(HKEY p_hKey, BOOL p_bWatchSubtree, DWORD p_dwNotifyFilter,
                                 HANDLE p_hEvent, BOOL p_bAsynchronous) {
     ResolvedKey l_key;

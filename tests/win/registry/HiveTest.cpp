@@ -197,6 +197,14 @@ TEST(Hive, LoadAndUnloadMountAFile) {
     // The change went back into the file.
     ASSERT_EQ(RegLoadKey(HKEY_LOCAL_MACHINE, L"Again", L"C:\\Temp\\Line1.rgs"), 0);
     EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, L"Again\\Axis", L"Count"), 4);
+    // A boot unloads it too, writing it back.
+    HKEY l_hAgain = Create(HKEY_LOCAL_MACHINE, L"Again");
+    SetDword(l_hAgain, L"Speed", 5);
+    RegCloseKey(l_hAgain);
+    ASSERT_EQ(registry::ResetForBoot(), 0u);
+    EXPECT_EQ(GetDword(HKEY_LOCAL_MACHINE, L"Again", L"Speed"), -1);
+    ASSERT_EQ(RegLoadKey(HKEY_USERS, L"Third", L"C:\\Temp\\Line1.rgs"), 0);
+    EXPECT_EQ(GetDword(HKEY_USERS, L"Third", L"Speed"), 5);
 }
 
 TEST(Registry, TwoProcessesWriteOneRegistry) {

@@ -278,7 +278,7 @@ TEST(Registry, VolatileKeysGoAtBoot) {
         ERROR_CHILD_MUST_BE_VOLATILE);
     RegCloseKey(l_h);
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept"));
-    ASSERT_EQ(registry::ClearVolatileKeys(), 0u);
+    ASSERT_EQ(registry::ResetForBoot(), 0u);
     EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Session", 0, KEY_READ, &l_h),
               ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept", 0, KEY_READ, &l_h), 0);
