@@ -20,6 +20,7 @@ LSTATUS RegConnectRegistry(const wchar_t* p_pszMachineName, HKEY p_hKey, PHKEY p
 
 LSTATUS RegOpenKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwOptions,
                      REGSAM p_samDesired, PHKEY p_phkResult);
+// The descriptor of p_pSecurity, when given, becomes the new key's; an existing key keeps its own.
 LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserved,
                        const wchar_t* p_pszClass, DWORD p_dwOptions, REGSAM p_samDesired,
                        SECURITY_ATTRIBUTES* p_pSecurity, PHKEY p_phkResult,

@@ -3,7 +3,9 @@
 #include "win/registry/Registry.h"
 
 #include "win/machine/System.h"
+#include "win/process/Process.h"
 #include "win/registry/RegistryInternal.h"
+#include "win/registry/SecurityDescriptor.h"
 #include "win/text/Encoding.h"
 
 namespace win {
@@ -103,6 +105,14 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
     if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
     if (DWORD l_dw = SplitSubKey(p_pszSubKey, l_elements)) return Answer(l_dw);
     if (l_key.bPerformanceData) return Answer(ERROR_ACCESS_DENIED);
+    // A descriptor given for the new key is checked before anything is made.
+    std::string l_security;
+    if (p_pSecurity && p_pSecurity->lpSecurityDescriptor) {
+        DescriptorParts l_parts;
+        if (!ReadDescriptor(p_pSecurity->lpSecurityDescriptor, l_parts))
+            return Answer(ERROR_INVALID_SECURITY_DESCR);
+        l_security = BuildDescriptor(l_parts);
+    }
     RegistryStore& l_store = *l_key.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
     KeyId l_nId = 0;
@@ -115,6 +125,11 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
         if (!l_dw)
             l_dw = CreatePath(l_store, l_key.nId, l_elements, p_pszClass ? p_pszClass : L"", l_nId,
                               &l_bCreated, (p_dwOptions & REG_OPTION_VOLATILE) != 0);
+        if (!l_dw && l_bCreated && !l_security.empty())
+            l_dw = l_store.Prepare("UPDATE keys SET security = ?2 WHERE id = ?1")
+                       .Bind(1, l_nId)
+                       .BindBlob(2, l_security.data(), l_security.size())
+                       .Run();
         if (!l_dw) l_dw = l_tx.Commit();
     }
     if (l_dw) return Answer(l_dw);

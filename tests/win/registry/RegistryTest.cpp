@@ -2,6 +2,7 @@
 
 #include "tests/support/TestMachine.h"
 #include "win/core/Errors.h"
+#include "win/process/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,17 @@ TEST(Registry, SecurityDescriptorIsStoredByParts) {
               0);
     ASSERT_EQ(l_cb, l_sd.size());
     EXPECT_EQ(std::memcmp(l_out.data(), l_sd.data(), l_sd.size()), 0);
+    RegCloseKey(l_h);
+
+    // Given at creation, the descriptor is the new key's.
+    SECURITY_ATTRIBUTES l_sa;
+    l_sa.lpSecurityDescriptor = l_sd.data();
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Secured\\Child", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, &l_sa, &l_h, nullptr),
+              0);
+    l_cb = static_cast<DWORD>(l_out.size());
+    ASSERT_EQ(RegGetKeySecurity(l_h, OWNER_SECURITY_INFORMATION, l_out.data(), &l_cb), 0);
+    EXPECT_EQ(l_cb, 36u); // header and owner
     RegCloseKey(l_h);
 }
 
