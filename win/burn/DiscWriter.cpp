@@ -111,13 +111,11 @@ struct WriteSession {
     lb::burn_session* pSession = nullptr;
     lb::burn_track* pTrack = nullptr;
     lb::burn_source* pFeed = nullptr;
-    lb::burn_source* pFifo = nullptr;
     ~WriteSession() {
         if (pOpts) lb::burn_write_opts_free(pOpts);
         if (pDisc) lb::burn_disc_free(pDisc);
         if (pSession) lb::burn_session_free(pSession);
         if (pTrack) lb::burn_track_free(pTrack);
-        if (pFifo) lb::burn_source_free(pFifo);
         if (pFeed) lb::burn_source_free(pFeed);
         if (pDrive) lb::burn_drive_release(pDrive, 0);
         if (pInfos) lb::burn_drive_info_free(pInfos);
@@ -211,20 +209,19 @@ DWORD WriteImage(wchar_t p_cLetter, ImageSource& p_image, const WriteOptions& p_
     l_feed.nSize = l_nSize;
     l_feed.nFailAfter = l_recorder.nFailWriteAfter;
     l_session.pFeed = NewFeed(&l_feed);
-    // 8 MB of buffer between the image and the writer, as a drive's own buffer would be.
-    l_session.pFifo =
-        l_session.pFeed ? lb::burn_fifo_source_new(l_session.pFeed, 2048, 4096, 0) : nullptr;
     l_session.pOpts = lb::burn_write_opts_new(l_session.pDrive);
     l_session.pDisc = lb::burn_disc_create();
     l_session.pSession = lb::burn_session_create();
     l_session.pTrack = lb::burn_track_create();
-    if (!l_session.pFifo || !l_session.pOpts || !l_session.pDisc || !l_session.pSession ||
+    if (!l_session.pFeed || !l_session.pOpts || !l_session.pDisc || !l_session.pSession ||
         !l_session.pTrack) {
         p_strError = L"out of memory";
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     lb::burn_track_define_data(l_session.pTrack, 0, 0, 1, BURN_MODE1);
-    lb::burn_track_set_source(l_session.pTrack, l_session.pFifo);
+    // Fed directly: the image has its own buffer, and the recording library's fifo would only
+    // hand sectors over one by one between two more threads.
+    lb::burn_track_set_source(l_session.pTrack, l_session.pFeed);
     lb::burn_session_add_track(l_session.pSession, l_session.pTrack, BURN_POS_END);
     lb::burn_disc_add_session(l_session.pDisc, l_session.pSession, BURN_POS_END);
     lb::burn_write_opts_set_perform_opc(l_session.pOpts, 0);

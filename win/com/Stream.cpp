@@ -87,10 +87,8 @@ HRESULT SHCreateStreamOnFileEx(const wchar_t* p_pszFile, DWORD p_grfMode, DWORD 
     DWORD l_dwDisposition = OPEN_EXISTING;
     if (p_fCreate) l_dwDisposition = (p_grfMode & STGM_CREATE) ? CREATE_ALWAYS : CREATE_NEW;
     DWORD l_dwFlags = p_dwAttributes ? p_dwAttributes : FILE_ATTRIBUTE_NORMAL;
-    if (p_grfMode & STGM_DELETEONRELEASE) {
-        l_dwFlags |= FILE_FLAG_DELETE_ON_CLOSE;
-        l_dwAccess |= DELETE;
-    }
+    // STGM_DELETEONRELEASE is a storage flag that file streams do not take: the file stays,
+    // and no DELETE access keeps other readers (a verification) out.
     HANDLE l_h =
         CreateFile(p_pszFile, l_dwAccess, l_dwShare, nullptr, l_dwDisposition, l_dwFlags, nullptr);
     if (l_h == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());

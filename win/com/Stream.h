@@ -43,8 +43,8 @@ public:
     virtual HRESULT Stat(STATSTG* p_pStat, DWORD p_dwStatFlag) = 0;
 };
 
-// A stream on the file; with p_fCreate FALSE the file must exist. STGM_DELETEONRELEASE deletes
-// the file when the last holder drops the stream. Failures are the file's Win32 code as an
+// A stream on the file; with p_fCreate FALSE the file must exist. STGM_DELETEONRELEASE is
+// ignored, as file streams do not take it. Failures are the file's Win32 code as an
 // HRESULT.
 HRESULT SHCreateStreamOnFileEx(const wchar_t* p_pszFile, DWORD p_grfMode, DWORD p_dwAttributes,
                                BOOL p_fCreate, IStream* p_pTemplate,

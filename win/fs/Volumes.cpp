@@ -1,5 +1,6 @@
 #include "win/fs/Volumes.h"
 
+#include "win/burn/Recorders.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/machine/PathMap.h"
@@ -119,6 +120,11 @@ BOOL GetVolumeInformation(const wchar_t* p_pszRootPathName, wchar_t* p_pVolumeNa
         l_strLabel = l_drive->strLabel;
         l_strFs = l_drive->strFileSystem;
         l_dwSerial = l_drive->dwSerial;
+        // A burned disc carries its own volume name.
+        burn::MediaInfo l_media;
+        if (l_drive->nType == DRIVE_CDROM && burn::GetMediaInfo(l_drive->cLetter, l_media) == 0 &&
+            !l_media.bBlank && !l_media.strLabel.empty())
+            l_strLabel = l_media.strLabel;
     }
     if (p_pVolumeName) {
         if (p_nVolumeNameSize < l_strLabel.size() + 1) return Fail(ERROR_BAD_LENGTH, FALSE);

@@ -1,4 +1,4 @@
-#include "tests/win/burn/BurnFixture.h"
+#include "tests/support/BurnFixture.h"
 #include "win/burn/Recorders.h"
 #include "win/burn/imapi/DiscFormat2Data.h"
 #include "win/burn/imapi/DiscFormat2DataEventArgs.h"

@@ -1,4 +1,4 @@
-#include "tests/win/burn/BurnFixture.h"
+#include "tests/support/BurnFixture.h"
 #include "win/burn/DiscView.h"
 #include "win/burn/DiscWriter.h"
 #include "win/burn/ImageBuilder.h"
@@ -6,6 +6,7 @@
 #include "win/core/Errors.h"
 #include "win/core/Handles.h"
 #include "win/fs/Files.h"
+#include "win/fs/Volumes.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,10 @@ TEST_F(RecorderTest, BurnsAValidIsoAndJolietImageAndTheDriveShowsItsFiles) {
     GetMediaInfo(L'F', l_media);
     EXPECT_FALSE(l_media.bBlank);
     EXPECT_EQ(l_media.strLabel, L"BACKUP");
+    wchar_t l_szLabel[40] = {};
+    ASSERT_TRUE(
+        win::GetVolumeInformation(L"F:\\", l_szLabel, 40, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(l_szLabel, L"BACKUP");
     // A closed write-once disc takes nothing more.
     std::shared_ptr<ImageStream> l_pAgain;
     ASSERT_EQ(Build(l_pAgain), win::ERROR_SUCCESS);

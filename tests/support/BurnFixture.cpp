@@ -1,4 +1,4 @@
-#include "tests/win/burn/BurnFixture.h"
+#include "tests/support/BurnFixture.h"
 
 #include <array>
 #include <cstdio>
