@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/machine/Machine.h"
 #include "win/registry/KeyTree.h"
+#include "win/registry/WriteTransaction.h"
 
 #include <mutex>
 

@@ -7,6 +7,7 @@
 #include "win/registry/HiveFile.h"
 #include "win/registry/RegistryInternal.h"
 #include "win/registry/Token.h"
+#include "win/registry/WriteTransaction.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -6,6 +6,7 @@
 #include "win/process/Process.h"
 #include "win/registry/RegistryInternal.h"
 #include "win/registry/SecurityDescriptor.h"
+#include "win/registry/WriteTransaction.h"
 #include "win/text/Encoding.h"
 
 namespace win {

@@ -11,6 +11,7 @@
 // Key ids are never reused (AUTOINCREMENT), so a handle to a deleted key cannot alias a new one.
 
 #include "win/core/Types.h"
+#include "win/registry/Statement.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,50 +19,12 @@
 #include <string>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace win::registry {
 
 using KeyId = std::int64_t;
 constexpr KeyId kLocalMachineId = 1;
 constexpr KeyId kUsersId = 2;
-
-class RegistryStore;
-
-// One prepared statement, reset and unbound when it goes out of scope.
-class Statement {
-public:
-    Statement(RegistryStore& p_store, sqlite3_stmt* p_pStmt) : m_store(p_store), m_pStmt(p_pStmt) {}
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    Statement(Statement&& p_other) noexcept;
-
-    Statement& Bind(int p_nIndex, std::int64_t p_n);
-    Statement& Bind(int p_nIndex, const std::wstring& p_str); // as UTF-8 text
-    Statement& BindText(int p_nIndex, const std::string& p_strUtf8);
-    Statement& BindBlob(int p_nIndex, const void* p_pData, size_t p_nSize);
-    Statement& BindNull(int p_nIndex);
-
-    // Steps once: true with a row, false when done. A failure is kept in Error().
-    bool Step();
-    // Steps to the end; the Win32 code of the outcome.
-    DWORD Run();
-    DWORD Error() const { return m_dwError; }
-
-    std::int64_t Int(int p_nColumn) const;
-    bool IsNull(int p_nColumn) const;
-    std::wstring Text(int p_nColumn) const;
-    std::string TextUtf8(int p_nColumn) const;
-    // The blob's bytes stay valid until the next Step.
-    const BYTE* Blob(int p_nColumn, size_t& p_nSize) const;
-    std::string BlobString(int p_nColumn) const;
-
-private:
-    RegistryStore& m_store;
-    sqlite3_stmt* m_pStmt;
-    DWORD m_dwError = 0;
-};
 
 class RegistryStore {
 public:
@@ -89,7 +52,6 @@ public:
     DWORD BeginRead();
 
     const std::string& HostPath() const { return m_strPath; }
-    DWORD ErrorFromSqlite(int p_nCode) const;
 
 private:
     RegistryStore() = default;
@@ -103,27 +65,6 @@ private:
     unsigned long long m_nInode = 0;
     struct Cache;
     std::unique_ptr<Cache> m_pCache;
-};
-
-// A write transaction that rolls back unless committed.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(RegistryStore& p_store) : m_store(p_store) {
-        m_dwError = p_store.Begin();
-    }
-    ~WriteTransaction() {
-        if (!m_dwError && !m_bDone) m_store.Rollback();
-    }
-    DWORD Error() const { return m_dwError; }
-    DWORD Commit() {
-        m_bDone = true;
-        return m_store.Commit();
-    }
-
-private:
-    RegistryStore& m_store;
-    DWORD m_dwError = 0;
-    bool m_bDone = false;
 };
 
 // The current time as a FILETIME count, for the keys' last write times.

@@ -4,6 +4,7 @@
 
 #include "win/registry/RegistryInternal.h"
 #include "win/registry/SecurityDescriptor.h"
+#include "win/registry/WriteTransaction.h"
 
 #include <cstring>
 

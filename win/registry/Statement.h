@@ -1,0 +1,52 @@
+#pragma once
+// Inside the registry: one prepared SQLite statement of the store's cache, reset and unbound
+// when it goes out of scope.
+
+#include "win/core/Types.h"
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3_stmt;
+
+namespace win::registry {
+
+// The Win32 code for an SQLite result.
+DWORD Win32FromSqlite(int p_nCode);
+
+// One prepared statement, reset and unbound when it goes out of scope.
+class Statement {
+public:
+    // A null statement (one that could not be prepared) fails at its first Step.
+    explicit Statement(sqlite3_stmt* p_pStmt) : m_pStmt(p_pStmt) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& p_other) noexcept;
+
+    Statement& Bind(int p_nIndex, std::int64_t p_n);
+    Statement& Bind(int p_nIndex, const std::wstring& p_str); // as UTF-8 text
+    Statement& BindText(int p_nIndex, const std::string& p_strUtf8);
+    Statement& BindBlob(int p_nIndex, const void* p_pData, size_t p_nSize);
+    Statement& BindNull(int p_nIndex);
+
+    // Steps once: true with a row, false when done. A failure is kept in Error().
+    bool Step();
+    // Steps to the end; the Win32 code of the outcome.
+    DWORD Run();
+    DWORD Error() const { return m_dwError; }
+
+    std::int64_t Int(int p_nColumn) const;
+    bool IsNull(int p_nColumn) const;
+    std::wstring Text(int p_nColumn) const;
+    std::string TextUtf8(int p_nColumn) const;
+    // The blob's bytes stay valid until the next Step.
+    const BYTE* Blob(int p_nColumn, size_t& p_nSize) const;
+    std::string BlobString(int p_nColumn) const;
+
+private:
+    sqlite3_stmt* m_pStmt;
+    DWORD m_dwError = 0;
+};
+
+} // namespace win::registry
