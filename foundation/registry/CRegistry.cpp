@@ -93,6 +93,7 @@ BOOL CRegistry::Close() {
 }
 
 BOOL CRegistry::Connect(HKEY p_hRoot, const wchar_t* p_pszComputerName) {
+    Close(); // a second connect must not leak the first root
     const bool l_bNamed = p_pszComputerName && *p_pszComputerName;
     m_strRootName = RootNameOf(p_hRoot);
     m_strComputerName = l_bNamed ? std::wstring(p_pszComputerName) : sys::ComputerName();

@@ -20,8 +20,8 @@ namespace {
 const char* const kUsage =
     "reg DIR list KEY                     KEY like HKLM\\SOFTWARE\\Tolvek\n"
     "  quovane-machine reg DIR get KEY [NAME]             a value; without NAME the default one\n"
-    "  quovane-machine reg DIR set KEY NAME TYPE DATA...  TYPE sz, expand_sz, multi_sz (one\n"
-    "                                                     DATA per string), dword, binary (hex)\n"
+    "  quovane-machine reg DIR set KEY [NAME TYPE DATA...]  the key, and a value of TYPE sz,\n"
+    "                                  expand_sz, multi_sz (one DATA per string), dword, binary\n"
     "  quovane-machine reg DIR delete KEY [NAME]          a value, or without NAME the key tree\n"
     "  quovane-machine reg DIR export KEY                 the key and all below it as text";
 
@@ -318,8 +318,10 @@ int Reg(const std::vector<std::string>& p_args) {
     } else if (l_strVerb == "set") {
         win::DWORD l_dwType = 0;
         std::string l_bytes, l_strProblem;
-        if (l_rest.size() < 2) {
-            l_nExit = Usage("set takes KEY NAME TYPE DATA...");
+        if (l_rest.empty()) {
+            // The key alone: made by the open above.
+        } else if (l_rest.size() < 2) {
+            l_nExit = Usage("set takes KEY [NAME TYPE DATA...]");
         } else if (!SetData(l_rest[1], {l_rest.begin() + 2, l_rest.end()}, l_dwType, l_bytes,
                             l_strProblem)) {
             l_nExit = Usage(l_strProblem);

@@ -59,6 +59,7 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
         {{"set", l_strKey, "Ams", "binary", "0a,0a,01,01"}, 0, ""},
         {{"set", l_strKey, "Ips", "multi_sz", "10.0.0.1", "10.0.0.2"}, 0, ""},
         {{"set", l_strKey + "\\Axis", "", "expand_sz", "%windir%\\x"}, 0, ""},
+        {{"set", l_strKey + "\\Empty"}, 0, ""},
         {{"get", "hkey_local_machine\\software\\tolvek\\line", "build"},
          0,
          "dword:0x0000002a (42)\n"},
@@ -66,7 +67,7 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
         {{"get", l_strKey, "Missing"}, 1, ""},
         {{"list", l_strKey},
          0,
-         "Axis\\\n\"Name\"=sz:\"Line \\\"7\\\"\"\n\"Build\"=dword:0x0000002a (42)\n"
+         "Axis\\\nEmpty\\\n\"Name\"=sz:\"Line \\\"7\\\"\"\n\"Build\"=dword:0x0000002a (42)\n"
          "\"Ams\"=binary:0a,0a,01,01\n\"Ips\"=multi_sz:\"10.0.0.1\",\"10.0.0.2\"\n"},
         {{"export", l_strKey + "\\Axis"},
          0,
