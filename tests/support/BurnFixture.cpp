@@ -13,9 +13,10 @@ std::string RecorderIni(const std::string& p_strMedia, const std::string& p_strE
 
 std::map<std::string, long long> ListImage(const std::string& p_strHostImage) {
     std::map<std::string, long long> l_files;
-    // Without Rock Ridge on the disc the Joliet names are the ones xorriso shows.
-    const std::string l_strCommand =
-        "xorriso -abort_on FATAL -indev '" + p_strHostImage + "' -find / -exec lsdl -- 2>/dev/null";
+    // Without Rock Ridge on the disc the Joliet names are the ones xorriso shows; in UTF-8
+    // whatever the locale, which would otherwise mangle every name beyond ASCII.
+    const std::string l_strCommand = "xorriso -abort_on FATAL -local_charset UTF-8 -indev '" +
+                                     p_strHostImage + "' -find / -exec lsdl -- 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> l_pipe(::popen(l_strCommand.c_str(), "r"), ::pclose);
     if (!l_pipe) return l_files;
     std::array<char, 4096> l_line;
