@@ -4,10 +4,6 @@
 #include "foundation/registry/QVRegistryPool.h"
 #include "win/registry/Registry.h"
 
-#include <array>
-#include <cstdio>
-#include <sstream>
-
 namespace qvtest {
 
 NeroMachine::NeroMachine(const std::string& p_strRecorder, const std::string& p_strExtraIni,
@@ -37,29 +33,6 @@ NeroMachine::~NeroMachine() {
 
 void NeroMachine::Stage(const std::wstring& p_strRelative, const std::string& p_strBytes) {
     m_machine.WriteFile(L"C:\\Stage\\" + p_strRelative, p_strBytes);
-}
-
-std::map<std::string, long long> ListImage(const std::string& p_strHostImage) {
-    std::map<std::string, long long> l_files;
-    const std::string l_strCommand = "xorriso -abort_on FATAL -local_charset UTF-8 -indev '" +
-                                     p_strHostImage + "' -find / -exec lsdl -- 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> l_pipe(::popen(l_strCommand.c_str(), "r"), ::pclose);
-    if (!l_pipe) return l_files;
-    std::array<char, 4096> l_line;
-    while (std::fgets(l_line.data(), l_line.size(), l_pipe.get())) {
-        const std::string l_str(l_line.data());
-        const size_t l_nQuote = l_str.find('\'');
-        if (l_nQuote == std::string::npos) continue;
-        std::string l_strName = l_str.substr(l_nQuote + 1);
-        l_strName = l_strName.substr(0, l_strName.rfind('\''));
-        if (l_strName == "/") continue;
-        std::istringstream l_fields(l_str.substr(0, l_nQuote));
-        std::string l_strMode, l_strLinks, l_strUid, l_strGid;
-        long long l_nSize = 0;
-        l_fields >> l_strMode >> l_strLinks >> l_strUid >> l_strGid >> l_nSize;
-        l_files[l_strName] = l_strMode.empty() || l_strMode[0] == 'd' ? -1 : l_nSize;
-    }
-    return l_files;
 }
 
 } // namespace qvtest

@@ -4,7 +4,6 @@
 #include "tests/support/TestMachine.h"
 #include "win/time/Clock.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -27,8 +26,5 @@ private:
     std::shared_ptr<win::FakeClock> m_pClock;
     std::shared_ptr<win::Clock> m_pPrevious;
 };
-
-// Files and folders of an image as xorriso lists them: path -> size (-1 for a folder).
-std::map<std::string, long long> ListImage(const std::string& p_strHostImage);
 
 } // namespace qvtest

@@ -1,5 +1,6 @@
 #include "burn/nero/NeroBurnerImpl.h"
 #include "tests/burn/nero/NeroFixture.h"
+#include "tests/support/BurnFixture.h"
 #include "win/burn/Recorders.h"
 
 #include <gtest/gtest.h>
