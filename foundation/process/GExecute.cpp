@@ -135,6 +135,9 @@ void GExecute::Launch() {
 }
 
 void GExecute::Cancel() {
+    // Held from the end of the program until the flag is set: a caller that has seen the
+    // program gone must not find it not yet canceled (and so finished) in between.
+    std::lock_guard<std::mutex> l_lock(m_cancelMutex);
     win::HANDLE l_hProcess = ProcessHandle();
     if (!l_hProcess) return;
     if (win::TerminateProcess(l_hProcess, 0)) {
@@ -154,10 +157,11 @@ bool GExecute::IsRunning() {
 }
 
 bool GExecute::IsFinished() {
-    return !IsRunning() && !m_bCanceled && m_bCreated;
+    return !IsRunning() && !IsCanceled() && m_bCreated;
 }
 
 bool GExecute::IsCanceled() {
+    std::lock_guard<std::mutex> l_lock(m_cancelMutex);
     return m_bCanceled;
 }
 

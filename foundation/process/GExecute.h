@@ -81,6 +81,7 @@ private:
     std::optional<win::DWORD> m_exitCode;
 
     std::mutex m_watchdogMutex; // held by the watchdog for its whole run
+    std::mutex m_cancelMutex;   // held across ending the program and setting m_bCanceled
 };
 
 } // namespace activity
