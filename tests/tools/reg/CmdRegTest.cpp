@@ -1,6 +1,7 @@
 // The reg command run as a technician runs it, against a machine root of the test's own.
 
 #include "tests/support/TestMachine.h"
+#include "win/core/Errors.h"
 #include "win/registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,50 @@ TEST(CmdReg, WritesWhatTheProgramReads) {
               0);
     EXPECT_EQ(l_dw, 1u);
     win::RegCloseKey(l_h);
+}
+
+// The program keeps its connection, its prepared statements and its handle open while the tool
+// changes the key from another process: every read after a change sees it.
+TEST(CmdReg, TheProgramSeesEachChangeTheToolMakesMeanwhile) {
+    qvtest::TestMachine l_machine;
+    const std::string l_strKey = "HKLM\\SOFTWARE\\Tolvek\\Shared";
+    win::HKEY l_h = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tolvek\\Shared", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &l_h, nullptr),
+              0);
+    auto l_count = [&] {
+        win::DWORD l_dw = 0, l_cb = 4;
+        win::LSTATUS l_n = win::RegQueryValueEx(l_h, L"Count", nullptr, nullptr,
+                                                reinterpret_cast<win::BYTE*>(&l_dw), &l_cb);
+        return l_n ? -static_cast<long>(l_n) : static_cast<long>(l_dw);
+    };
+    auto l_values = [&] {
+        win::DWORD l_n = 0;
+        win::RegQueryInfoKey(l_h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &l_n,
+                             nullptr, nullptr, nullptr, nullptr);
+        return l_n;
+    };
+    const win::DWORD l_dwOne = 1;
+    ASSERT_EQ(win::RegSetValueEx(l_h, L"Count", 0, win::REG_DWORD,
+                                 reinterpret_cast<const win::BYTE*>(&l_dwOne), 4),
+              0);
+    EXPECT_EQ(l_count(), 1);
+    EXPECT_EQ(l_values(), 1u);
+    for (int l_n = 2; l_n <= 4; ++l_n) {
+        ASSERT_EQ(
+            Tool({"reg", l_machine.Root(), "set", l_strKey, "Count", "dword", std::to_string(l_n)})
+                .nExit,
+            0);
+        EXPECT_EQ(l_count(), l_n);
+    }
+    ASSERT_EQ(Tool({"reg", l_machine.Root(), "set", l_strKey, "Added", "sz", "x"}).nExit, 0);
+    EXPECT_EQ(l_values(), 2u);
+    ASSERT_EQ(Tool({"reg", l_machine.Root(), "delete", l_strKey}).nExit, 0);
+    EXPECT_EQ(l_count(), -static_cast<long>(win::ERROR_KEY_DELETED));
+    win::RegCloseKey(l_h);
+    EXPECT_EQ(win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tolvek\\Shared", 0,
+                                win::KEY_READ, &l_h),
+              win::ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace
