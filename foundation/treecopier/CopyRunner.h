@@ -1,0 +1,50 @@
+#pragma once
+// Inside the copy library: one copy of a plan into a target folder, run on the copy object's
+// worker thread. Local trees are copied on host paths found once for the two roots.
+
+#include "foundation/treecopier/CopyPlan.h"
+
+#include <atomic>
+#include <string>
+
+namespace qvfile {
+
+class FtpSession;
+class HostTarget;
+
+class CopyRunner {
+public:
+    // Each file counts this many bytes more in the progress, so that small files move it too.
+    static constexpr unsigned long long kFileWeight = 4096;
+
+    CopyRunner(const CopyPlan& p_plan, unsigned p_nOptions, const std::atomic<bool>& p_bStop,
+               std::atomic<unsigned long long>& p_nDone, FtpSession& p_ftp);
+
+    // Returns a Win32 code; p_strError is the message for the user.
+    unsigned long Run(const std::wstring& p_strTarget, std::wstring& p_strError);
+
+private:
+    unsigned long PrepareLocalTarget(const std::wstring& p_strTarget, std::string& p_strHost,
+                                     std::wstring& p_strError);
+    unsigned long LocalSourceRoot(std::string& p_strHost, std::wstring& p_strError);
+    unsigned long ToLocal(const std::string& p_strTargetHost, std::wstring& p_strError);
+    unsigned long ToFtp(const FtpAddress& p_target, std::wstring& p_strError);
+    unsigned long CopyHostFile(int p_fdRoot, const CopyEntry& p_entry, HostTarget& p_target);
+    unsigned long CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_target);
+    // Records a failed file; true when the copy goes on.
+    bool FileFailed(const std::wstring& p_strSource, unsigned long p_dwCode,
+                    const std::wstring& p_strDetail);
+    std::wstring SourceName(const CopyEntry& p_entry) const;
+    bool Stopped() const { return m_bStop.load(); }
+
+    const CopyPlan& m_plan;
+    unsigned m_nOptions;
+    const std::atomic<bool>& m_bStop;
+    std::atomic<unsigned long long>& m_nDone;
+    FtpSession& m_ftp;
+    unsigned long m_nFailed = 0;
+    unsigned long m_dwFirstError = 0;
+    std::wstring m_strFirstError;
+};
+
+} // namespace qvfile

@@ -1,0 +1,229 @@
+#include "foundation/treecopier/HostTarget.h"
+
+#include "foundation/treecopier/GFileOperationClass.h"
+#include "win/core/Errors.h"
+#include "win/core/LastError.h"
+#include "win/text/Encoding.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvfile {
+
+namespace {
+
+std::vector<std::string> SplitHost(const std::string& p_str) {
+    std::vector<std::string> l_out;
+    size_t l_nStart = 0;
+    while (l_nStart < p_str.size()) {
+        size_t l_nEnd = p_str.find('/', l_nStart);
+        if (l_nEnd == std::string::npos) l_nEnd = p_str.size();
+        if (l_nEnd > l_nStart) l_out.push_back(p_str.substr(l_nStart, l_nEnd - l_nStart));
+        l_nStart = l_nEnd + 1;
+    }
+    return l_out;
+}
+
+std::wstring Key(const std::string& p_strName) {
+    return win::text::ToUpper(win::text::Utf8ToWide(p_strName));
+}
+
+bool IsNewer(const struct timespec& p_a, const struct timespec& p_b) {
+    return p_a.tv_sec > p_b.tv_sec || (p_a.tv_sec == p_b.tv_sec && p_a.tv_nsec > p_b.tv_nsec);
+}
+
+} // namespace
+
+HostTarget::HostTarget(unsigned p_nOptions) : m_nOptions(p_nOptions) {}
+
+HostTarget::~HostTarget() {
+    for (auto& l_level : m_chain)
+        if (l_level.fd >= 0) ::close(l_level.fd);
+}
+
+unsigned long HostTarget::Open(const std::string& p_strHostRoot) {
+    int l_fd = ::open(p_strHostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l_fd < 0) return errno == ENOTDIR ? win::ERROR_DIRECTORY : win::Win32FromErrno(errno);
+    Level l_root;
+    l_root.fd = l_fd;
+    m_chain.push_back(std::move(l_root));
+    return win::ERROR_SUCCESS;
+}
+
+const std::string* HostTarget::Lookup(Level& p_level, const std::string& p_strName) {
+    if (!p_level.bLoaded) {
+        p_level.bLoaded = true;
+        int l_fd = ::dup(p_level.fd);
+        DIR* l_pDir = l_fd >= 0 ? ::fdopendir(l_fd) : nullptr;
+        if (!l_pDir && l_fd >= 0) ::close(l_fd);
+        if (l_pDir) {
+            while (dirent* l_pEnt = ::readdir(l_pDir)) {
+                std::string l_str = l_pEnt->d_name;
+                if (l_str == "." || l_str == "..") continue;
+                p_level.names.emplace(Key(l_str), l_str);
+            }
+            ::closedir(l_pDir);
+        }
+    }
+    auto l_it = p_level.names.find(Key(p_strName));
+    return l_it == p_level.names.end() ? nullptr : &l_it->second;
+}
+
+std::string HostTarget::StoredPath() const {
+    std::string l_str;
+    for (size_t l_i = 1; l_i < m_chain.size(); ++l_i) {
+        if (l_i > 1) l_str += '/';
+        l_str += m_chain[l_i].strStored;
+    }
+    return l_str;
+}
+
+unsigned long HostTarget::Enter(const std::vector<std::string>& p_elements, size_t p_nCount) {
+    if (m_chain.empty()) return win::ERROR_INVALID_HANDLE;
+    // Keep the folders the new path shares with the current one.
+    size_t l_nKeep = 0;
+    while (l_nKeep < p_nCount && l_nKeep + 1 < m_chain.size() &&
+           m_chain[l_nKeep + 1].strGiven == p_elements[l_nKeep])
+        ++l_nKeep;
+    while (m_chain.size() > l_nKeep + 1) {
+        ::close(m_chain.back().fd);
+        m_chain.pop_back();
+    }
+    for (size_t l_i = l_nKeep; l_i < p_nCount; ++l_i) {
+        Level& l_parent = m_chain.back();
+        const std::string& l_strName = p_elements[l_i];
+        const std::string* l_pStored = Lookup(l_parent, l_strName);
+        bool l_bNew = false;
+        std::string l_strStored = l_pStored ? *l_pStored : l_strName;
+        if (!l_pStored) {
+            if (::mkdirat(l_parent.fd, l_strName.c_str(), 0755) == 0)
+                l_bNew = true;
+            else if (errno != EEXIST)
+                return win::Win32FromErrno(errno);
+            l_parent.names.emplace(Key(l_strName), l_strName);
+        }
+        int l_fd = ::openat(l_parent.fd, l_strStored.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (l_fd < 0) {
+            // A file, or a link, where the folder belongs.
+            return errno == ENOTDIR || errno == ELOOP ? win::ERROR_ALREADY_EXISTS
+                                                      : win::Win32FromErrno(errno);
+        }
+        Level l_level;
+        l_level.strGiven = l_strName;
+        l_level.strStored = l_strStored;
+        l_level.fd = l_fd;
+        l_level.bLoaded = l_bNew;
+        m_chain.push_back(std::move(l_level));
+    }
+    return win::ERROR_SUCCESS;
+}
+
+unsigned long HostTarget::MakeFolder(const std::string& p_strRelative, unsigned p_nMode,
+                                     const struct timespec& p_atime,
+                                     const struct timespec& p_mtime) {
+    std::vector<std::string> l_elements = SplitHost(p_strRelative);
+    unsigned long l_dw = Enter(l_elements, l_elements.size());
+    if (l_dw != win::ERROR_SUCCESS) return l_dw;
+    m_folders.push_back({StoredPath(), p_nMode, p_atime, p_mtime});
+    return win::ERROR_SUCCESS;
+}
+
+unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
+                                     const struct timespec& p_mtime, const struct stat* p_pSource,
+                                     int& p_fd, bool& p_bSkip) {
+    p_fd = -1;
+    p_bSkip = false;
+    std::vector<std::string> l_elements = SplitHost(p_strRelative);
+    if (l_elements.empty()) return win::ERROR_INVALID_NAME;
+    unsigned long l_dw = Enter(l_elements, l_elements.size() - 1);
+    if (l_dw != win::ERROR_SUCCESS) return l_dw;
+    Level& l_dir = m_chain.back();
+    const std::string& l_strName = l_elements.back();
+    const std::string* l_pStored = Lookup(l_dir, l_strName);
+    std::string l_strStored = l_pStored ? *l_pStored : l_strName;
+    const int l_nFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int l_fd = l_pStored ? -1 : ::openat(l_dir.fd, l_strStored.c_str(), l_nFlags, 0600);
+    if (l_fd < 0) {
+        if (!l_pStored && errno != EEXIST) return win::Win32FromErrno(errno);
+        // The target exists: the options say what becomes of it.
+        struct stat l_st;
+        if (::fstatat(l_dir.fd, l_strStored.c_str(), &l_st, AT_SYMLINK_NOFOLLOW) != 0)
+            return win::Win32FromErrno(errno);
+        if (S_ISDIR(l_st.st_mode)) return win::ERROR_ACCESS_DENIED;
+        if (p_pSource && p_pSource->st_dev == l_st.st_dev && p_pSource->st_ino == l_st.st_ino) {
+            p_bSkip = true; // copied onto itself: replacing it would lose it
+            return win::ERROR_SUCCESS;
+        }
+        if (m_nOptions & GFileOperationClass::NoOverwrite) {
+            p_bSkip = true;
+            return win::ERROR_SUCCESS;
+        }
+        if (m_nOptions & GFileOperationClass::UpdateOnly) {
+            if (!IsNewer(p_mtime, l_st.st_mtim)) {
+                p_bSkip = true;
+                return win::ERROR_SUCCESS;
+            }
+        } else if (!(m_nOptions & GFileOperationClass::Overwrite)) {
+            return win::ERROR_FILE_EXISTS;
+        }
+        // Replaced by a new file, so a read-only file or a link is never written through.
+        if (::unlinkat(l_dir.fd, l_strStored.c_str(), 0) != 0) return win::Win32FromErrno(errno);
+        l_fd = ::openat(l_dir.fd, l_strStored.c_str(), l_nFlags, 0600);
+        if (l_fd < 0) return win::Win32FromErrno(errno);
+    }
+    l_dir.names.emplace(Key(l_strStored), l_strStored);
+    m_strOpenName = l_strStored;
+    p_fd = l_fd;
+    return win::ERROR_SUCCESS;
+}
+
+unsigned long HostTarget::FinishFile(int p_fd, bool p_bOk, unsigned p_nMode,
+                                     const struct timespec& p_atime,
+                                     const struct timespec& p_mtime) {
+    unsigned long l_dw = win::ERROR_SUCCESS;
+    if (p_bOk) {
+        struct timespec l_times[2] = {p_atime, p_mtime};
+        if (::fchmod(p_fd, p_nMode) != 0 || ::futimens(p_fd, l_times) != 0)
+            l_dw = win::Win32FromErrno(errno);
+    }
+    if (::close(p_fd) != 0 && l_dw == win::ERROR_SUCCESS && p_bOk)
+        l_dw = win::Win32FromErrno(errno);
+    if ((!p_bOk || l_dw != win::ERROR_SUCCESS) && !m_chain.empty()) {
+        ::unlinkat(m_chain.back().fd, m_strOpenName.c_str(), 0);
+        m_chain.back().names.erase(Key(m_strOpenName));
+    }
+    return l_dw;
+}
+
+void HostTarget::FinishFolders() {
+    if (m_chain.empty()) return;
+    int l_fdRoot = m_chain.front().fd;
+    // Deepest first, so that setting a folder's time is not undone by work inside it.
+    for (auto l_it = m_folders.rbegin(); l_it != m_folders.rend(); ++l_it) {
+        int l_fd = l_fdRoot;
+        bool l_bOk = true;
+        std::vector<int> l_open;
+        for (const auto& l_strName : SplitHost(l_it->strStored)) {
+            l_fd =
+                ::openat(l_fd, l_strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (l_fd < 0) {
+                l_bOk = false;
+                break;
+            }
+            l_open.push_back(l_fd);
+        }
+        if (l_bOk && !l_open.empty()) {
+            // A folder stays writable and enterable; Windows ignores a folder's read-only bit.
+            ::fchmod(l_fd, (l_it->nMode & 07777) | S_IRWXU);
+            struct timespec l_times[2] = {l_it->atime, l_it->mtime};
+            ::futimens(l_fd, l_times);
+        }
+        for (int l_f : l_open) ::close(l_f);
+    }
+}
+
+} // namespace qvfile
