@@ -1,0 +1,5 @@
+#include "burn/imapi/BurnMutex.h"
+
+namespace burn {
+std::mutex g_BurnMutex;
+}

@@ -1,0 +1,167 @@
+#include "burn/Verify.h"
+#include "burn/FileComparator.h"
+#include "tests/support/TestMachine.h"
+#include "win/core/Handles.h"
+#include "win/fs/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+struct Case {
+    const char* pszName;
+    std::string strSource;
+    std::string strDisc;
+    bool bDiscExists;
+    bool bEqual;
+};
+
+TEST(Verify, ComparesLengthsAndEveryByte) {
+    const std::string l_strBig(5 * 1024 * 1024 / 2, 'z'); // several blocks
+    std::string l_strBigChanged = l_strBig;
+    l_strBigChanged.back() = 'y';
+    const Case l_cases[] = {
+        {"equal", "hello", "hello", true, true},
+        {"one byte differs", "hello", "hallo", true, false},
+        {"disc is a prefix", "hello", "hell", true, false},
+        {"source is a prefix", "hell", "hello", true, false},
+        {"empty disc file against data", "data", "", true, false},
+        {"one byte disc file against data", "data", "d", true, false},
+        {"both empty", "", "", true, true},
+        {"both one byte", "x", "x", true, true},
+        {"missing on the disc", "data", "", false, false},
+        {"large and equal", l_strBig, l_strBig, true, true},
+        {"large, last byte differs", l_strBig, l_strBigChanged, true, false},
+    };
+    qvtest::TestMachine l_machine;
+    for (const Case& l_c : l_cases) {
+        l_machine.WriteFile(L"C:\\Temp\\src.bin", l_c.strSource);
+        std::remove(l_machine.HostPath(L"D:\\disc.bin").c_str());
+        if (l_c.bDiscExists) l_machine.WriteFile(L"D:\\disc.bin", l_c.strDisc);
+        EXPECT_EQ(utilities::Verify(L"C:\\Temp\\src.bin", L"D:\\disc.bin"), l_c.bEqual)
+            << l_c.pszName;
+    }
+}
+
+TEST(Verify, ASourceThatCannotBeOpenedIsADifference) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\src.bin", "same");
+    l_machine.WriteFile(L"D:\\disc.bin", "same");
+    win::HANDLE l_h = win::CreateFile(L"C:\\Temp\\src.bin", win::GENERIC_READ, 0, nullptr,
+                                      win::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(l_h, win::INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(utilities::Verify(L"C:\\Temp\\src.bin", L"D:\\disc.bin"));
+    win::CloseHandle(l_h);
+    EXPECT_TRUE(utilities::Verify(L"C:\\Temp\\src.bin", L"D:\\disc.bin"));
+}
+
+struct PathCase {
+    const wchar_t* pszSource;
+    const wchar_t* pszFolder;
+    const wchar_t* pszDisc;
+};
+
+TEST(FileComparator, DiscPathReplacesTheSourceFolder) {
+    const PathCase l_cases[] = {
+        {L"C:\\Temp\\qvn1\\a\\b.txt", L"C:\\Temp\\qvn1\\", L"F:\\a\\b.txt"},
+        {L"C:\\Temp\\qvn1\\b.txt", L"C:\\Temp\\qvn1", L"F:\\b.txt"},
+        // Case and separators may differ between the listing and the folder as given.
+        {L"c:\\temp\\QVN1\\b.txt", L"C:\\Temp\\qvn1\\", L"F:\\b.txt"},
+        {L"C:/Temp/qvn1/x/b.txt", L"C:\\Temp\\qvn1\\", L"F:\\x\\b.txt"},
+        // Outside the folder there is no place on the disc.
+        {L"C:\\Temp\\qvn12\\b.txt", L"C:\\Temp\\qvn1", L""},
+        {L"D:\\b.txt", L"C:\\Temp\\qvn1", L""},
+    };
+    for (const PathCase& l_c : l_cases)
+        EXPECT_EQ(burn::FileComparator::DiscPathOf(l_c.pszSource, l_c.pszFolder, L"F:\\"),
+                  l_c.pszDisc)
+            << l_c.pszSource;
+}
+
+class FileComparatorTest : public ::testing::Test {
+protected:
+    FileComparatorTest() {
+        for (const wchar_t* l_psz : {L"a.txt", L"b.txt", L"sub\\c.txt", L"sub\\d.txt"}) {
+            m_machine.WriteFile(std::wstring(L"C:\\Temp\\CD\\") + l_psz, "same");
+            m_machine.WriteFile(std::wstring(L"D:\\Disc\\") + l_psz, "same");
+        }
+    }
+    qvtest::TestMachine m_machine;
+    std::atomic<bool> m_bCancel{false};
+};
+
+TEST_F(FileComparatorTest, EqualFilesPassAndThePercentReachesHundred) {
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
+    EXPECT_EQ(l_comparator.GetMessage(), L"Comparing files 0%");
+    l_comparator.Run();
+    EXPECT_EQ(l_comparator.GetMessage(), L"Comparing files 100%");
+}
+
+TEST_F(FileComparatorTest, AbortEndsWithCanceledAndTheBoxShowsBothPaths) {
+    m_machine.WriteFile(L"D:\\Disc\\sub\\c.txt", "diff");
+    qvtest::ScriptedBoxes l_boxes;
+    l_boxes.Expect(L"Verify error:\nC:\\Temp\\CD\\", win::IDABORT);
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
+    try {
+        l_comparator.Run();
+        FAIL() << "a difference passed";
+    } catch (const std::runtime_error& p_e) {
+        EXPECT_STREQ(p_e.what(), "Canceled!");
+    }
+    auto l_shown = l_boxes.Handler()->Shown();
+    ASSERT_EQ(l_shown.size(), 1u);
+    EXPECT_EQ(l_shown[0].strCaption, L"Quovane Error");
+    EXPECT_EQ(l_shown[0].uType, 0x32u);
+    EXPECT_NE(l_shown[0].strText.find(L"D:\\Disc\\sub\\c.txt"), std::wstring::npos);
+}
+
+TEST_F(FileComparatorTest, RetryComparesAgainAndIgnoreMovesOn) {
+    m_machine.WriteFile(L"D:\\Disc\\a.txt", "diff");
+    m_machine.WriteFile(L"D:\\Disc\\b.txt", "diff");
+    qvtest::ScriptedBoxes l_boxes;
+    // a.txt: retry once after the disc is "put back" right, b.txt: ignored.
+    auto l_pHandler = l_boxes.Handler();
+    l_boxes.Expect(L"a.txt", win::IDRETRY).Expect(L"b.txt", win::IDIGNORE);
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
+    // The retry must see the corrected file: fix it before the run, after the first box.
+    m_machine.WriteFile(L"D:\\Disc\\a.txt", "diff");
+    struct Fixer : win::MessageBoxHandler {
+        std::shared_ptr<win::ScriptedMessageBoxHandler> pNext;
+        qvtest::TestMachine* pMachine;
+        int Show(const win::MessageBoxRequest& p_r) override {
+            int l_n = pNext->Show(p_r);
+            if (p_r.strText.find(L"a.txt") != std::wstring::npos)
+                pMachine->WriteFile(L"D:\\Disc\\a.txt", "same");
+            return l_n;
+        }
+    };
+    auto l_pFixer = std::make_shared<Fixer>();
+    l_pFixer->pNext = l_pHandler;
+    l_pFixer->pMachine = &m_machine;
+    auto l_pPrevious = win::SetMessageBoxHandler(l_pFixer);
+    l_comparator.Run();
+    win::SetMessageBoxHandler(l_pPrevious);
+    EXPECT_EQ(l_pHandler->Shown().size(), 2u);
+    EXPECT_EQ(l_comparator.GetPercent(), 100u);
+}
+
+TEST_F(FileComparatorTest, ACancelIsSeenAfterADifferenceIsAnswered) {
+    m_machine.WriteFile(L"D:\\Disc\\b.txt", "diff");
+    qvtest::ScriptedBoxes l_boxes;
+    l_boxes.Expect(L"b.txt", win::IDIGNORE);
+    m_bCancel = true; // set while the comparison ran; equal files do not look at it
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
+    EXPECT_THROW(l_comparator.Run(), std::runtime_error);
+    EXPECT_EQ(l_comparator.GetPercent(), 25u); // a.txt was compared
+}
+
+TEST_F(FileComparatorTest, AnEmptyFolderComparesNothing) {
+    m_machine.MakeDir(L"C:\\Temp\\Empty");
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\Empty", &m_bCancel);
+    l_comparator.Run();
+    EXPECT_EQ(l_comparator.GetPercent(), 0u);
+}
+
+} // namespace
