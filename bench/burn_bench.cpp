@@ -5,17 +5,17 @@
 // throughput (goal: 300 MB/s or more with a warm cache).
 
 #include "burn/imapi/BurnImapi.h"
-#include "tests/support/TestMachine.h"
 #include "burn/imapi/CDirObject.h"
+#include "tests/support/TestMachine.h"
 #include "win/burn/DiscView.h"
 #include "win/burn/DiscWriter.h"
 #include "win/burn/ImageBuilder.h"
 #include "win/burn/Recorders.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     win::burn::WriteImage(L'F', *l_pImage, l_options, l_strError);
     auto l_t3 = Clock::now();
     const double l_dCpu = static_cast<double>(std::clock() - l_cpu0) / CLOCKS_PER_SEC;
-    std::printf("parts: folder walk %.2f s, image tree %.2f s, write with view %.2f s (cpu %.2f s)\n",
-                Seconds(l_t0, l_t1), Seconds(l_t1, l_t2), Seconds(l_t2, l_t3), l_dCpu);
+    std::printf(
+        "parts: folder walk %.2f s, image tree %.2f s, write with view %.2f s (cpu %.2f s)\n",
+        Seconds(l_t0, l_t1), Seconds(l_t1, l_t2), Seconds(l_t2, l_t3), l_dCpu);
     return 0;
 }
