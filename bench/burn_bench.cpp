@@ -123,5 +123,29 @@ int main(int argc, char** argv) {
     std::printf(
         "parts: folder walk %.2f s, image tree %.2f s, write with view %.2f s (cpu %.2f s)\n",
         Seconds(l_t0, l_t1), Seconds(l_t1, l_t2), Seconds(l_t2, l_t3), l_dCpu);
+    // One file of several hundred MB, burned and compared on a fresh disc.
+    {
+        std::filesystem::remove_all(l_strStaging);
+        std::filesystem::create_directories(l_strStaging);
+        std::ofstream l_big(l_strStaging + "/Große Datei.bin", std::ios::binary);
+        for (unsigned long long l_n = 0; l_n < 400ull * 1000 * 1000; l_n += l_block.size())
+            l_big.write(l_block.data(), static_cast<std::streamsize>(l_block.size()));
+    }
+    win::burn::InsertMedia(L'F', win::burn::MediaKind::DvdPlusR);
+    TimedBurner l_bigBurner;
+    l_bigBurner.SetSourceFolder(L"C:\\Temp\\qvn1\\");
+    const auto l_bigStart = Clock::now();
+    try {
+        l_bigBurner.Burn();
+    } catch (const std::exception& p_e) {
+        std::printf("burn of the large file failed: %s\n", p_e.what());
+        return 1;
+    }
+    std::printf("one large file (%.0f MB): burn %.2f s, verification %.0f MB/s\n",
+                std::filesystem::file_size(l_strStaging + "/Große Datei.bin") / 1e6,
+                Seconds(l_bigStart, l_bigBurner.m_written),
+                std::filesystem::file_size(l_strStaging + "/Große Datei.bin") / 1e6 /
+                    Seconds(l_bigBurner.m_written, l_bigBurner.m_compared));
+
     return 0;
 }

@@ -44,6 +44,11 @@ TEST_F(BurnImapiTest, BurnsTheStagingFolderAndVerifiesTheDisc) {
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\Autorun.inf",
                           "[autorun]\r\nOPEN=wscript CDAutorun.vbs\r\n");
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\empty.txt", "");
+    // A moderately large file here; the benchmark burns one of several hundred MB.
+    std::string l_strLarge(6 * 1024 * 1024 + 123, '\0');
+    for (size_t l_i = 0; l_i < l_strLarge.size(); l_i += 4096)
+        l_strLarge[l_i] = static_cast<char>(l_i / 4096);
+    m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\Große Datei.bin", l_strLarge);
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\Linie 4\\Données\\Rezept Nr 1.ini",
                           std::string(70000, 'r'));
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\Linie 4\\Ordner mit Ümlaut\\x.dat",
@@ -64,6 +69,7 @@ TEST_F(BurnImapiTest, BurnsTheStagingFolderAndVerifiesTheDisc) {
     std::map<std::string, long long> l_expected = {
         {"/Autorun.inf", 39},
         {"/empty.txt", 0},
+        {"/Große Datei.bin", 6 * 1024 * 1024 + 123},
         {"/Linie 4", -1},
         {"/Linie 4/Données", -1},
         {"/Linie 4/Données/Rezept Nr 1.ini", 70000},
