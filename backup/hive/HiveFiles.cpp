@@ -1,0 +1,158 @@
+#include "backup/hive/HiveFiles.h"
+
+#include "foundation/log/Log.h"
+#include "foundation/registry/CRegistry.h"
+#include "foundation/registry/KeyNameToHkey.h"
+#include "foundation/settings/EnvPath.h"
+#include "foundation/treecopier/GFile.h"
+#include "foundation/treecopier/TreeCopier.h"
+#include "foundation/util/FileUtil.h"
+#include "foundation/util/Paths.h"
+#include "foundation/util/PumpMessages.h"
+#include "win/core/LastError.h"
+#include "win/time/Clock.h"
+
+namespace qvn::hive {
+
+namespace {
+
+constexpr win::REGSAM kKeyRead = 0x20019;
+constexpr win::REGSAM kKeyAllAccess = 0xF003F;
+
+// A fresh folder for one hive file, deleted with its contents when the object goes. A folder
+// whose name came back empty is never deleted (it would be taken for a whole drive).
+class TempFolder {
+public:
+    TempFolder() : m_strPath(CreateTempDirectory(ExpandEnvPath(L"%TEMP%", L"c:\\Temp"), L"qvn")) {}
+    ~TempFolder() {
+        if (m_strPath.empty()) return;
+        qvfile::TreeCopier l_tree;
+        if (l_tree.Set(m_strPath)) l_tree.DeleteEx(true);
+    }
+    const std::wstring& Path() const { return m_strPath; }
+
+private:
+    std::wstring m_strPath;
+};
+
+std::wstring WithSlash(std::wstring p_str) {
+    if (!p_str.empty() && p_str.back() != L'\\') p_str += L'\\';
+    return p_str;
+}
+
+// Copies one file into a folder and waits for the copy, keeping the window alive.
+bool CopyFileInto(const std::wstring& p_strFile, const std::wstring& p_strFolder,
+                  std::wstring& p_strError) {
+    qvfile::GFile l_file;
+    if (!l_file.Set(p_strFile) || l_file.GetErrorOccured()) {
+        p_strError = l_file.GetErrorMessage();
+        return false;
+    }
+    if (!l_file.Copy(p_strFolder)) {
+        p_strError = l_file.GetErrorMessage();
+        return false;
+    }
+    while (!l_file.GetCopyComplete()) {
+        PumpMessages();
+        win::Sleep(10);
+    }
+    if (l_file.GetErrorOccured()) {
+        p_strError = l_file.GetErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+Outcome Fail(std::wstring& p_strError, const std::wstring& p_strText) {
+    p_strError = p_strText;
+    QV_LOG_ERROR(p_strText);
+    return Outcome::Failed;
+}
+
+std::wstring CodeText(win::LONG p_nCode) {
+    return L" (error " + std::to_wstring(p_nCode) + L")";
+}
+
+} // namespace
+
+std::wstring HiveFileName(const std::wstring& p_strFolder, const std::wstring& p_strBaseName,
+                          int p_nNumber) {
+    return p_strFolder + p_strBaseName + std::to_wstring(p_nNumber) + L".rgs";
+}
+
+Outcome SaveKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                const std::wstring& p_strBaseName, int p_nNumber,
+                const std::wstring& p_strDestFolder, std::wstring& p_strError) {
+    if (p_strSubkey.empty())
+        return Fail(p_strError, L"Refused to save a whole registry root: " + p_strRoot);
+    CRegistry l_reg;
+    if (!l_reg.Connect(KeyNameToHkey(p_strRoot)) || !l_reg.Open(p_strSubkey.c_str(), kKeyRead))
+        return Outcome::KeyMissing;
+
+    TempFolder l_temp;
+    if (l_temp.Path().empty())
+        return Fail(p_strError, L"Unable to make a temporary folder for the registry!");
+    const std::wstring l_strTempFile =
+        HiveFileName(WithSlash(l_temp.Path()), p_strBaseName, p_nNumber);
+    const std::wstring l_strDest =
+        HiveFileName(WithSlash(p_strDestFolder), p_strBaseName, p_nNumber);
+    ForceDeleteFile(l_strDest);
+
+    if (!l_reg.SaveKey(l_strTempFile.c_str())) {
+        QV_LOG_ERROR(L"Unable to write registry!");
+        p_strError = L"Unable to write registry! " + p_strRoot + L"\\" + p_strSubkey +
+                     CodeText(l_reg.GetErrorCode());
+        return Outcome::Failed;
+    }
+    std::wstring l_strCopyError;
+    if (!CopyFileInto(l_strTempFile, WithSlash(p_strDestFolder), l_strCopyError))
+        return Fail(p_strError, L"Unable to copy " + l_strDest + L": " + l_strCopyError);
+    return Outcome::Done;
+}
+
+Outcome RestoreKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
+                   const std::wstring& p_strBaseName, int p_nNumber,
+                   const std::wstring& p_strFolder, std::wstring& p_strError) {
+    if (p_strSubkey.empty())
+        return Fail(p_strError, L"Refused to restore a whole registry root: " + p_strRoot);
+    const std::wstring l_strHive = HiveFileName(WithSlash(p_strFolder), p_strBaseName, p_nNumber);
+    {
+        qvfile::GFile l_probe;
+        if (!l_probe.Set(l_strHive) || l_probe.GetErrorOccured()) return Outcome::HiveMissing;
+    }
+    TempFolder l_temp;
+    if (l_temp.Path().empty())
+        return Fail(p_strError, L"Unable to make a temporary folder for the registry!");
+    std::wstring l_strCopyError;
+    if (!CopyFileInto(l_strHive, WithSlash(l_temp.Path()), l_strCopyError))
+        return Fail(p_strError, L"Unable to copy " + l_strHive + L": " + l_strCopyError);
+    const std::wstring l_strTempFile =
+        HiveFileName(WithSlash(l_temp.Path()), p_strBaseName, p_nNumber);
+
+    CRegistry l_reg;
+    if (!l_reg.Connect(KeyNameToHkey(p_strRoot)))
+        return Fail(p_strError, L"Unable to reach the registry root " + p_strRoot +
+                                    CodeText(l_reg.GetErrorCode()));
+    // The restore replaces the key's whole subtree in one step, so the old key stays until the
+    // hive has been read and checked; a key made here for it goes again when the restore fails.
+    bool l_bCreated = false;
+    if (!l_reg.Open(p_strSubkey.c_str(), kKeyAllAccess)) {
+        if (!l_reg.Create(p_strSubkey.c_str(), nullptr, 0, kKeyAllAccess))
+            return Fail(p_strError, L"Unable to create registry key " + p_strRoot + L"\\" +
+                                        p_strSubkey + CodeText(l_reg.GetErrorCode()));
+        l_bCreated = true;
+    }
+    if (!l_reg.RestoreKey(l_strTempFile.c_str(), 0)) {
+        const win::LONG l_nCode = l_reg.GetErrorCode();
+        if (l_bCreated) {
+            CRegistry l_cleanup;
+            if (l_cleanup.Connect(KeyNameToHkey(p_strRoot)))
+                l_cleanup.DeleteKey(p_strSubkey.c_str());
+        }
+        return Fail(p_strError, L"Unable to restore registry key " + p_strRoot + L"\\" +
+                                    p_strSubkey + L" from " + l_strHive + CodeText(l_nCode));
+    }
+    return Outcome::Done;
+}
+
+} // namespace qvn::hive
