@@ -162,6 +162,16 @@ IsoStream* NewStream(std::shared_ptr<DataSource> p_pSource,
     return l_pStream;
 }
 
+// Joliet holds names of up to 103 UTF-16 units (with the long-name extension); a longer one
+// would be cut on the disc, and its file be missing under its own name.
+constexpr size_t kMaxJolietName = 103;
+
+bool NameFits(const std::wstring& p_strName) {
+    size_t l_nUnits = 0;
+    for (wchar_t l_c : p_strName) l_nUnits += static_cast<unsigned long>(l_c) > 0xFFFF ? 2 : 1;
+    return l_nUnits <= kMaxJolietName;
+}
+
 std::wstring LibraryText(int p_nCode) {
     const char* l_psz = iso_error_to_msg(p_nCode);
     return text::Utf8ToWide(l_psz ? l_psz : "image library failure");
@@ -247,6 +257,8 @@ DWORD ImageBuilder::SplitParent(const std::wstring& p_strImagePath, Iso_Dir*& p_
                                 std::string& p_strName) {
     std::vector<std::wstring> l_elements = path::SplitElements(p_strImagePath);
     if (l_elements.empty()) return Fail(ERROR_INVALID_NAME, p_strImagePath, L"no name");
+    if (!NameFits(l_elements.back()))
+        return Fail(ERROR_FILENAME_EXCED_RANGE, p_strImagePath, L"the name is too long for a disc");
     std::wstring l_strParent;
     for (size_t l_i = 0; l_i + 1 < l_elements.size(); ++l_i) l_strParent += l_elements[l_i] + L"\\";
     if (DWORD l_dw = FindDir(l_strParent, p_pParent)) return l_dw;
@@ -349,6 +361,8 @@ DWORD ImageBuilder::AddTreeInto(Iso_Dir* p_pDir, const std::wstring& p_strFolder
     for (const Entry& l_entry : l_entries) {
         const std::wstring l_strPath = p_strFolder + L"\\" + l_entry.strName;
         const std::string l_strName = text::WideToUtf8(l_entry.strName);
+        if (!NameFits(l_entry.strName))
+            return Fail(ERROR_FILENAME_EXCED_RANGE, l_strPath, L"the name is too long for a disc");
         if (l_entry.bDir) {
             IsoDir* l_pSub = nullptr;
             int l_n = iso_tree_add_new_dir(p_pDir, l_strName.c_str(), &l_pSub);

@@ -125,6 +125,19 @@ TEST_F(RecorderTest, AFileThatCannotBeReadFailsTheImageByName) {
     win::CloseHandle(l_h);
 }
 
+TEST_F(RecorderTest, ANameLongerThanADiscTakesFailsByName) {
+    Machine("DVD+R");
+    const std::wstring l_strLong(104, L'n');
+    m_pMachine->WriteFile(L"C:\\Temp\\CD\\" + std::wstring(103, L'k') + L"\\ok.txt", "k");
+    std::shared_ptr<ImageStream> l_pImage;
+    ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS) << m_pBuilder->ErrorPath();
+    ASSERT_EQ(Write(*l_pImage), win::ERROR_SUCCESS) << m_strError;
+    EXPECT_EQ(m_pMachine->ReadFile(L"F:\\" + std::wstring(103, L'k') + L"\\ok.txt"), "k");
+    m_pMachine->WriteFile(L"C:\\Temp\\CD\\" + l_strLong, "x");
+    EXPECT_EQ(Build(l_pImage), win::ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(m_pBuilder->ErrorPath(), L"C:\\Temp\\CD\\" + l_strLong);
+}
+
 TEST_F(RecorderTest, AnImageLargerThanTheDiscFailsBeforeWriting) {
     Machine("CD-R", "Capacity=1048576\n");
     m_pMachine->WriteFile(L"C:\\Temp\\CD\\big.bin", std::string(2 * 1024 * 1024, 'b'));
