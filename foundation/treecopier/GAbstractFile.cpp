@@ -1,5 +1,4 @@
 #include "foundation/treecopier/GAbstractFile.h"
-#include "foundation/log/LogText.h"
 
 #include "foundation/treecopier/CopyPlan.h"
 #include "foundation/treecopier/CopyRunner.h"
@@ -25,19 +24,15 @@ void GAbstractFile::StopCopy(bool p_bStop) {
     m_bStop = false;
 }
 
-void GAbstractFile::SetError(unsigned long p_dwCode, const std::wstring& p_strMessage,
-                             bool p_bLogError) {
-    std::wstring l_strMessage = dbg::MaskCredentials(p_strMessage);
+void GAbstractFile::SetError(unsigned long p_dwCode, const std::wstring& p_strMessage) {
+    std::wstring l_strMessage = MaskLogon(p_strMessage);
     {
         std::lock_guard<std::mutex> l_lock(m_mutex);
         m_bError = true;
         m_dwError = p_dwCode;
         m_strError = l_strMessage;
     }
-    if (p_bLogError)
-        QVFILE_LOG_ERROR(l_strMessage);
-    else
-        QVFILE_LOG(3, l_strMessage);
+    QVFILE_LOG_ERROR(l_strMessage);
 }
 
 void GAbstractFile::ClearError() {
@@ -64,7 +59,7 @@ bool GAbstractFile::Set(const std::wstring& p_strPath) {
         std::wstring l_strGiven = p_strPath;
         Plan().Clear();
         Plan().strGiven = l_strGiven;
-        SetError(l_dw, l_strError, false);
+        SetError(l_dw, l_strError);
         return false;
     }
     return true;

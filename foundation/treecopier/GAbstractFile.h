@@ -49,10 +49,7 @@ protected:
 
     // Waits for a running copy to end, asking it to stop first when p_bStop.
     void StopCopy(bool p_bStop);
-    // A failed copy or delete is an error line of the log; a path that Set cannot find, a
-    // question the program asks all the time, only a message.
-    void SetError(unsigned long p_dwCode, const std::wstring& p_strMessage,
-                  bool p_bLogError = true);
+    void SetError(unsigned long p_dwCode, const std::wstring& p_strMessage);
     void ClearError();
     const CopyPlan& Plan() const { return *m_pPlan; }
     CopyPlan& Plan() { return *m_pPlan; }
