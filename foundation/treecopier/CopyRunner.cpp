@@ -1,4 +1,5 @@
 #include "foundation/treecopier/CopyRunner.h"
+#include "foundation/log/LogText.h"
 
 #include "foundation/treecopier/ErrorText.h"
 #include "foundation/treecopier/FtpSession.h"
@@ -89,7 +90,7 @@ unsigned long CopyRunner::Run(const std::wstring& p_strTarget, std::wstring& p_s
     }
     if (l_dw != win::ERROR_SUCCESS) return l_dw;
     if (Stopped()) {
-        p_strError = L"The copy of " + MaskLogon(m_plan.strGiven) + L" was stopped.";
+        p_strError = L"The copy of " + dbg::MaskCredentials(m_plan.strGiven) + L" was stopped.";
         return win::ERROR_OPERATION_ABORTED;
     }
     if (m_nFailed == 0) return win::ERROR_SUCCESS;

@@ -1,11 +1,19 @@
 #include "foundation/treecopier/FtpAddress.h"
 
+#include "foundation/ftp/FtpUrl.h"
+
 namespace qvfile {
 
 bool FtpAddress::Parse(const std::wstring& p_strAddress, FtpAddress& p_out) {
     p_out = FtpAddress();
-    (void)p_strAddress;
-    return false; // until the program's FTP address parser is plugged in
+    FtpUrl l_url;
+    if (!l_url.Parse(p_strAddress) || !l_url.m_bIsFtp) return false;
+    p_out.strUser = l_url.m_strUser;
+    p_out.strPassword = l_url.m_strPassword;
+    p_out.strHost = l_url.m_strHost;
+    p_out.strPath = l_url.m_strPathPrefix + l_url.m_strPath;
+    if (p_out.strPath.empty() || p_out.strPath[0] != L'/') p_out.strPath.insert(0, 1, L'/');
+    return true;
 }
 
 std::wstring FtpAddress::Display() const {
@@ -40,22 +48,6 @@ bool FtpAddress::IsRoot() const {
     while (!l_str.empty() && l_str.back() == L'/') l_str.pop_back();
     // "/C:" is the root of a device's drive.
     return l_str.empty() || (l_str.size() == 3 && l_str[0] == L'/' && l_str[2] == L':');
-}
-
-std::wstring MaskLogon(const std::wstring& p_strText) {
-    std::wstring l_str = p_strText;
-    size_t l_nFrom = 0;
-    while ((l_nFrom = l_str.find(L"://", l_nFrom)) != std::wstring::npos) {
-        size_t l_nStart = l_nFrom + 3;
-        // The logon ends at the last "@" before the next blank or line end.
-        size_t l_nEnd = l_str.find_first_of(L" \t\r\n", l_nStart);
-        if (l_nEnd == std::wstring::npos) l_nEnd = l_str.size();
-        size_t l_nAt = l_str.rfind(L'@', l_nEnd - 1);
-        if (l_nAt != std::wstring::npos && l_nAt >= l_nStart && l_nAt < l_nEnd)
-            l_str.erase(l_nStart, l_nAt + 1 - l_nStart);
-        l_nFrom = l_nStart;
-    }
-    return l_str;
 }
 
 } // namespace qvfile

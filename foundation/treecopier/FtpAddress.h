@@ -23,7 +23,4 @@ struct FtpAddress {
     bool IsRoot() const;
 };
 
-// The text with the logon of every "scheme://user:password@" address in it removed.
-std::wstring MaskLogon(const std::wstring& p_strText);
-
 } // namespace qvfile

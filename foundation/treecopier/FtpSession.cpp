@@ -1,34 +1,401 @@
 #include "foundation/treecopier/FtpSession.h"
 
+#include "foundation/treecopier/FtpListing.h"
+#include "foundation/treecopier/Log.h"
 #include "win/core/Errors.h"
+#include "win/core/LastError.h"
+#include "win/net/AddressMap.h"
+#include "win/text/Encoding.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <curl/curl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qvfile {
 
-class FtpSession::Impl {};
+namespace {
+
+constexpr unsigned short kFtpPort = 21;
+
+void GlobalInit() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Every socket, the data connections of passive mode included, goes to loopback only.
+curl_socket_t OpenLoopbackSocket(void*, curlsocktype, struct curl_sockaddr* p_pAddress) {
+    if (p_pAddress->family != AF_INET) return CURL_SOCKET_BAD;
+    const auto* l_pIn = reinterpret_cast<const sockaddr_in*>(&p_pAddress->addr);
+    if ((ntohl(l_pIn->sin_addr.s_addr) >> 24) != 127) return CURL_SOCKET_BAD;
+    return ::socket(p_pAddress->family, p_pAddress->socktype | SOCK_CLOEXEC, p_pAddress->protocol);
+}
+
+// Percent-encodes a server path for the URL; "/" stays a separator.
+std::string EncodePath(const std::wstring& p_strPath) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string l_strBytes = win::text::WideToUtf8(p_strPath);
+    std::string l_str;
+    for (unsigned char l_ch : l_strBytes) {
+        if (std::isalnum(l_ch) || l_ch == '/' || l_ch == '-' || l_ch == '_' || l_ch == '.' ||
+            l_ch == '~') {
+            l_str += static_cast<char>(l_ch);
+        } else {
+            l_str += '%';
+            l_str += kHex[l_ch >> 4];
+            l_str += kHex[l_ch & 15];
+        }
+    }
+    return l_str;
+}
+
+std::string Trimmed(std::string p_str) {
+    while (!p_str.empty() && (p_str.back() == '\r' || p_str.back() == '\n')) p_str.pop_back();
+    return p_str;
+}
+
+} // namespace
+
+class FtpSession::Impl {
+public:
+    Impl() {
+        GlobalInit();
+        m_pCurl = curl_easy_init();
+    }
+    ~Impl() {
+        if (m_pCurl) curl_easy_cleanup(m_pCurl);
+    }
+
+    // Starts an operation on the server of the address: options reset, logon and limits set.
+    // The connection itself is kept by the handle between operations.
+    unsigned long Begin(const FtpAddress& p_address, const std::wstring& p_strPath,
+                        bool p_bFolder) {
+        m_strReply.clear();
+        m_strBody.clear();
+        m_szError[0] = 0;
+        if (!m_pCurl) return win::ERROR_NOT_ENOUGH_MEMORY;
+        win::net::Endpoint l_ep;
+        unsigned long l_dw = win::net::ResolveEndpoint(p_address.strHost, kFtpPort, l_ep);
+        if (l_dw != win::ERROR_SUCCESS) return l_dw;
+        curl_easy_reset(m_pCurl);
+        // "%2F" makes the path absolute on the server; NOCWD sends it whole in one command.
+        std::string l_strPath = EncodePath(p_strPath);
+        if (l_strPath.empty() || l_strPath[0] != '/') l_strPath = "/" + l_strPath;
+        if (p_bFolder && l_strPath.back() != '/') l_strPath += '/';
+        std::string l_strUrl = "ftp://" + l_ep.strAddress + ":" + std::to_string(l_ep.nPort) +
+                               "/%2F" + l_strPath.substr(1);
+        curl_easy_setopt(m_pCurl, CURLOPT_URL, l_strUrl.c_str());
+        curl_easy_setopt(m_pCurl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(m_pCurl, CURLOPT_USERNAME,
+                         win::text::WideToUtf8(p_address.strUser).c_str());
+        curl_easy_setopt(m_pCurl, CURLOPT_PASSWORD,
+                         win::text::WideToUtf8(p_address.strPassword).c_str());
+        curl_easy_setopt(m_pCurl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        curl_easy_setopt(m_pCurl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_FTP_USE_EPSV, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_OPENSOCKETFUNCTION, &OpenLoopbackSocket);
+        curl_easy_setopt(m_pCurl, CURLOPT_CONNECTTIMEOUT, m_nConnectSeconds);
+        curl_easy_setopt(m_pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_nStallSeconds);
+        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);
+        curl_easy_setopt(m_pCurl, CURLOPT_ERRORBUFFER, m_szError);
+        curl_easy_setopt(m_pCurl, CURLOPT_HEADERFUNCTION, &Impl::OnReply);
+        curl_easy_setopt(m_pCurl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(m_pCurl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+        curl_easy_setopt(m_pCurl, CURLOPT_WRITEDATA, this);
+        return win::ERROR_SUCCESS;
+    }
+
+    unsigned long Perform(curl_slist* p_pQuote = nullptr, bool p_bQuoteAfter = false) {
+        if (p_pQuote)
+            curl_easy_setopt(m_pCurl, p_bQuoteAfter ? CURLOPT_POSTQUOTE : CURLOPT_QUOTE, p_pQuote);
+        CURLcode l_rc = curl_easy_perform(m_pCurl);
+        if (p_pQuote) curl_slist_free_all(p_pQuote);
+        long l_nCode = 0;
+        curl_easy_getinfo(m_pCurl, CURLINFO_RESPONSE_CODE, &l_nCode);
+        if (l_rc == CURLE_OK) return win::ERROR_SUCCESS;
+        m_strError = m_szError[0] ? m_szError : curl_easy_strerror(l_rc);
+        switch (l_rc) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return win::ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_LOGIN_DENIED:
+            return win::ERROR_INTERNET_LOGIN_FAILURE;
+        case CURLE_OPERATION_TIMEDOUT:
+            return win::ERROR_INTERNET_TIMEOUT;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return win::ERROR_OPERATION_ABORTED;
+        case CURLE_WRITE_ERROR:
+        case CURLE_READ_ERROR:
+            return m_dwLocalError ? m_dwLocalError : win::ERROR_WRITE_FAULT;
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+            return win::ERROR_FILE_NOT_FOUND;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_FTP_WEIRD_SERVER_REPLY:
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_CANT_GET_HOST:
+        case CURLE_FTP_WEIRD_PASV_REPLY:
+        case CURLE_FTP_WEIRD_227_FORMAT:
+            return win::ERROR_INTERNET_CONNECTION_RESET;
+        default:
+            if (l_nCode == 530) return win::ERROR_INTERNET_LOGIN_FAILURE;
+            if (l_nCode == 550) return win::ERROR_PATH_NOT_FOUND;
+            return win::ERROR_INTERNET_EXTENDED_ERROR;
+        }
+    }
+
+    static size_t OnReply(char* p_pData, size_t p_nSize, size_t p_nCount, void* p_pThis) {
+        auto* l_pThis = static_cast<Impl*>(p_pThis);
+        std::string l_str = Trimmed(std::string(p_pData, p_nSize * p_nCount));
+        // The logon is never kept: neither the command nor its answer.
+        if (!l_str.empty() && l_str.compare(0, 3, "331") != 0 && l_str.compare(0, 4, "PASS") != 0)
+            l_pThis->m_strReply = l_str;
+        if (l_str.compare(0, 3, "230") == 0) ++l_pThis->m_nLogons;
+        return p_nSize * p_nCount;
+    }
+
+    static size_t OnBody(char* p_pData, size_t p_nSize, size_t p_nCount, void* p_pThis) {
+        auto* l_pThis = static_cast<Impl*>(p_pThis);
+        size_t l_n = p_nSize * p_nCount;
+        if (l_pThis->m_fdOut >= 0) {
+            for (size_t l_nOff = 0; l_nOff < l_n;) {
+                ssize_t l_nW = ::write(l_pThis->m_fdOut, p_pData + l_nOff, l_n - l_nOff);
+                if (l_nW < 0 && errno == EINTR) continue;
+                if (l_nW < 0) {
+                    l_pThis->m_dwLocalError = win::Win32FromErrno(errno);
+                    return 0;
+                }
+                l_nOff += static_cast<size_t>(l_nW);
+            }
+            return l_n;
+        }
+        if (l_pThis->m_strBody.size() + l_n > (64u << 20)) return 0; // a listing has no end
+        l_pThis->m_strBody.append(p_pData, l_n);
+        return l_n;
+    }
+
+    static size_t OnRead(char* p_pData, size_t p_nSize, size_t p_nCount, void* p_pThis) {
+        auto* l_pThis = static_cast<Impl*>(p_pThis);
+        for (;;) {
+            ssize_t l_n = ::read(l_pThis->m_fdIn, p_pData, p_nSize * p_nCount);
+            if (l_n < 0 && errno == EINTR) continue;
+            if (l_n < 0) {
+                l_pThis->m_dwLocalError = win::Win32FromErrno(errno);
+                return CURL_READFUNC_ABORT;
+            }
+            return static_cast<size_t>(l_n);
+        }
+    }
+
+    static int OnProgress(void* p_pThis, curl_off_t p_nDownTotal, curl_off_t p_nDown,
+                          curl_off_t p_nUpTotal, curl_off_t p_nUp) {
+        auto* l_pThis = static_cast<Impl*>(p_pThis);
+        if (!l_pThis->m_pProgress || !*l_pThis->m_pProgress) return 0;
+        curl_off_t l_n = p_nDown > p_nUp ? p_nDown : p_nUp;
+        return (*l_pThis->m_pProgress)(static_cast<unsigned long long>(l_n)) ? 0 : 1;
+    }
+
+    void WatchProgress(const Progress* p_pProgress) {
+        m_pProgress = p_pProgress;
+        curl_easy_setopt(m_pCurl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_pCurl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        curl_easy_setopt(m_pCurl, CURLOPT_XFERINFODATA, this);
+    }
+
+    CURL* m_pCurl = nullptr;
+    long m_nConnectSeconds = 30;
+    long m_nStallSeconds = 60;
+    char m_szError[CURL_ERROR_SIZE] = {};
+    std::string m_strReply; // the server's last answer
+    std::string m_strError;
+    std::string m_strBody;
+    int m_fdOut = -1;
+    int m_fdIn = -1;
+    unsigned long m_dwLocalError = 0;
+    const Progress* m_pProgress = nullptr;
+    bool m_bNoMlsd = false;
+    unsigned m_nLogons = 0;
+};
 
 FtpSession::FtpSession() = default;
 FtpSession::~FtpSession() = default;
-void FtpSession::SetTimeouts(long, long) {}
-unsigned long FtpSession::List(const FtpAddress&, std::vector<Item>&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+FtpSession::Impl& FtpSession::Get() {
+    if (!m_pImpl) m_pImpl = std::make_unique<Impl>();
+    return *m_pImpl;
 }
-unsigned long FtpSession::Stat(const FtpAddress&, Item&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+void FtpSession::SetTimeouts(long p_nConnectSeconds, long p_nStallSeconds) {
+    Get().m_nConnectSeconds = p_nConnectSeconds;
+    Get().m_nStallSeconds = p_nStallSeconds;
 }
-unsigned long FtpSession::Download(const FtpAddress&, int, const Progress&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+unsigned FtpSession::Logons() const {
+    return m_pImpl ? m_pImpl->m_nLogons : 0;
 }
-unsigned long FtpSession::Upload(int, const FtpAddress&, const struct timespec&, const Progress&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+unsigned long FtpSession::Finish(unsigned long p_dwError, const FtpAddress& p_address) {
+    Impl& l_impl = Get();
+    l_impl.m_fdIn = l_impl.m_fdOut = -1;
+    l_impl.m_pProgress = nullptr;
+    m_strMessage.clear();
+    if (p_dwError != win::ERROR_SUCCESS) {
+        std::string l_str = l_impl.m_strReply.empty() ? l_impl.m_strError
+                                                      : "The server answered: " + l_impl.m_strReply;
+        if (p_dwError == win::WSAEHOSTUNREACH)
+            l_str =
+                "The address " + win::text::WideToUtf8(p_address.strHost) + " cannot be reached.";
+        m_strMessage = win::text::Utf8ToWide(l_str) + L" (" + std::to_wstring(p_dwError) + L")";
+        QVFILE_LOG(5, p_address.Display() + L": " + m_strMessage);
+    }
+    return p_dwError;
 }
-unsigned long FtpSession::MakeFolder(const FtpAddress&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+unsigned long FtpSession::List(const FtpAddress& p_folder, std::vector<Item>& p_out) {
+    p_out.clear();
+    Impl& l_impl = Get();
+    unsigned long l_dw = win::ERROR_SUCCESS;
+    for (int l_nTry = 0; l_nTry < 2; ++l_nTry) {
+        const bool l_bMlsd = !l_impl.m_bNoMlsd;
+        l_dw = l_impl.Begin(p_folder, p_folder.strPath, true);
+        if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
+        if (l_bMlsd) curl_easy_setopt(l_impl.m_pCurl, CURLOPT_CUSTOMREQUEST, "MLSD");
+        l_dw = l_impl.Perform();
+        // A server without MLSD answers 500 or 502: its LIST is read instead.
+        if (l_dw != win::ERROR_SUCCESS && l_bMlsd &&
+            (l_impl.m_strReply.compare(0, 3, "500") == 0 ||
+             l_impl.m_strReply.compare(0, 3, "502") == 0)) {
+            l_impl.m_bNoMlsd = true;
+            continue;
+        }
+        // A folder the server does not have: 550, or 501 from servers that check the argument.
+        if (l_dw == win::ERROR_INTERNET_EXTENDED_ERROR &&
+            (l_impl.m_strReply.compare(0, 3, "550") == 0 ||
+             l_impl.m_strReply.compare(0, 3, "501") == 0))
+            l_dw = win::ERROR_PATH_NOT_FOUND;
+        if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
+        time_t l_now = ::time(nullptr);
+        struct tm l_tm;
+        ::gmtime_r(&l_now, &l_tm);
+        size_t l_nStart = 0;
+        const std::string& l_strBody = l_impl.m_strBody;
+        while (l_nStart < l_strBody.size()) {
+            size_t l_nEnd = l_strBody.find('\n', l_nStart);
+            if (l_nEnd == std::string::npos) l_nEnd = l_strBody.size();
+            std::string l_strLine = Trimmed(l_strBody.substr(l_nStart, l_nEnd - l_nStart));
+            l_nStart = l_nEnd + 1;
+            Item l_item;
+            FtpListing::Line l_kind =
+                l_bMlsd ? FtpListing::ParseMlsd(l_strLine, l_item)
+                        : FtpListing::ParseList(l_strLine, l_tm.tm_year + 1900, l_item);
+            if (l_kind == FtpListing::Line::Item) p_out.push_back(l_item);
+        }
+        break;
+    }
+    return Finish(l_dw, p_folder);
 }
-unsigned long FtpSession::DeleteFile(const FtpAddress&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+unsigned long FtpSession::Stat(const FtpAddress& p_address, Item& p_out) {
+    p_out = Item();
+    std::vector<Item> l_items;
+    if (p_address.IsRoot()) {
+        unsigned long l_dw = List(p_address, l_items);
+        p_out.bDirectory = true;
+        return l_dw;
+    }
+    const std::wstring l_strName = p_address.LastElement();
+    unsigned long l_dw = List(p_address.Parent(), l_items);
+    if (l_dw != win::ERROR_SUCCESS) return l_dw;
+    const Item* l_pFound = nullptr;
+    for (const auto& l_item : l_items) {
+        if (l_item.strName == l_strName) {
+            l_pFound = &l_item;
+            break;
+        }
+        if (!l_pFound && win::text::EqualNoCase(l_item.strName, l_strName)) l_pFound = &l_item;
+    }
+    if (!l_pFound) {
+        m_strMessage = L"The server lists no " + l_strName + L".";
+        return win::ERROR_FILE_NOT_FOUND;
+    }
+    p_out = *l_pFound;
+    return win::ERROR_SUCCESS;
 }
-unsigned long FtpSession::RemoveFolder(const FtpAddress&) {
-    return win::ERROR_NOT_SUPPORTED;
+
+unsigned long FtpSession::Download(const FtpAddress& p_file, int p_fd, const Progress& p_progress) {
+    Impl& l_impl = Get();
+    unsigned long l_dw = l_impl.Begin(p_file, p_file.strPath, false);
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_file);
+    l_impl.m_fdOut = p_fd;
+    l_impl.m_dwLocalError = 0;
+    l_impl.WatchProgress(&p_progress);
+    return Finish(l_impl.Perform(), p_file);
+}
+
+unsigned long FtpSession::Upload(int p_fd, const FtpAddress& p_file, const struct timespec& p_mtime,
+                                 const Progress& p_progress) {
+    Impl& l_impl = Get();
+    unsigned long l_dw = l_impl.Begin(p_file, p_file.strPath, false);
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_file);
+    l_impl.m_fdIn = p_fd;
+    l_impl.m_dwLocalError = 0;
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READFUNCTION, &Impl::OnRead);
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READDATA, &l_impl);
+    l_impl.WatchProgress(&p_progress);
+    curl_slist* l_pAfter = nullptr;
+    if (p_mtime.tv_sec > 0) {
+        // The file keeps its time where the server can set it; one that cannot is no error.
+        struct tm l_tm;
+        time_t l_t = p_mtime.tv_sec;
+        ::gmtime_r(&l_t, &l_tm);
+        char l_sz[32];
+        std::strftime(l_sz, sizeof(l_sz), "%Y%m%d%H%M%S", &l_tm);
+        std::string l_strCmd =
+            std::string("*MFMT ") + l_sz + " " + win::text::WideToUtf8(p_file.strPath);
+        l_pAfter = curl_slist_append(nullptr, l_strCmd.c_str());
+    }
+    return Finish(l_impl.Perform(l_pAfter, true), p_file);
+}
+
+unsigned long FtpSession::Command(const FtpAddress& p_address, const std::string& p_strCommand) {
+    Impl& l_impl = Get();
+    unsigned long l_dw = l_impl.Begin(p_address, L"/", true);
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_address);
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_NOBODY, 1L);
+    std::string l_strCmd = p_strCommand + " " + win::text::WideToUtf8(p_address.strPath);
+    return Finish(l_impl.Perform(curl_slist_append(nullptr, l_strCmd.c_str())), p_address);
+}
+
+unsigned long FtpSession::MakeFolder(const FtpAddress& p_folder) {
+    unsigned long l_dw = Command(p_folder, "MKD");
+    if (l_dw == win::ERROR_SUCCESS) return l_dw;
+    // It may be there already.
+    std::wstring l_strMessage = m_strMessage;
+    Item l_item;
+    if (Stat(p_folder, l_item) == win::ERROR_SUCCESS && l_item.bDirectory) {
+        m_strMessage.clear();
+        return win::ERROR_SUCCESS;
+    }
+    m_strMessage = l_strMessage;
+    return l_dw;
+}
+
+unsigned long FtpSession::DeleteFile(const FtpAddress& p_file) {
+    return Command(p_file, "DELE");
+}
+
+unsigned long FtpSession::RemoveFolder(const FtpAddress& p_folder) {
+    return Command(p_folder, "RMD");
 }
 
 } // namespace qvfile

@@ -45,9 +45,16 @@ public:
     unsigned long RemoveFolder(const FtpAddress& p_folder);
 
     const std::wstring& LastMessage() const { return m_strMessage; }
+    // How often this session has logged on: once, while the server keeps the connection.
+    unsigned Logons() const;
 
 private:
     class Impl;
+    Impl& Get();
+    unsigned long Finish(unsigned long p_dwError, const FtpAddress& p_address);
+    // A command on the path ("MKD", "DELE", "RMD").
+    unsigned long Command(const FtpAddress& p_address, const std::string& p_strCommand);
+
     std::unique_ptr<Impl> m_pImpl;
     std::wstring m_strMessage;
 };

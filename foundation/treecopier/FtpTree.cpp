@@ -63,7 +63,8 @@ unsigned long ListFolder(FtpSession& p_session, const FtpAddress& p_folder,
 bool FtpTree::IsPlainName(const std::wstring& p_strName) {
     if (p_strName.empty() || p_strName == L"." || p_strName == L"..") return false;
     if (p_strName.find_first_of(L"/\\:") != std::wstring::npos) return false; // paths, drives
-    if (p_strName.find(L'\0') != std::wstring::npos) return false;
+    for (wchar_t l_ch : p_strName)
+        if (l_ch < 0x20) return false; // a line break would end a server command
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/treecopier/GAbstractFile.h"
+#include "foundation/log/LogText.h"
 
 #include "foundation/treecopier/CopyPlan.h"
 #include "foundation/treecopier/CopyRunner.h"
@@ -24,15 +25,19 @@ void GAbstractFile::StopCopy(bool p_bStop) {
     m_bStop = false;
 }
 
-void GAbstractFile::SetError(unsigned long p_dwCode, const std::wstring& p_strMessage) {
-    std::wstring l_strMessage = MaskLogon(p_strMessage);
+void GAbstractFile::SetError(unsigned long p_dwCode, const std::wstring& p_strMessage,
+                             bool p_bLogError) {
+    std::wstring l_strMessage = dbg::MaskCredentials(p_strMessage);
     {
         std::lock_guard<std::mutex> l_lock(m_mutex);
         m_bError = true;
         m_dwError = p_dwCode;
         m_strError = l_strMessage;
     }
-    QVFILE_LOG_ERROR(l_strMessage);
+    if (p_bLogError)
+        QVFILE_LOG_ERROR(l_strMessage);
+    else
+        QVFILE_LOG(3, l_strMessage);
 }
 
 void GAbstractFile::ClearError() {
@@ -59,7 +64,7 @@ bool GAbstractFile::Set(const std::wstring& p_strPath) {
         std::wstring l_strGiven = p_strPath;
         Plan().Clear();
         Plan().strGiven = l_strGiven;
-        SetError(l_dw, l_strError);
+        SetError(l_dw, l_strError, false);
         return false;
     }
     return true;

@@ -49,7 +49,10 @@ protected:
 
     // Waits for a running copy to end, asking it to stop first when p_bStop.
     void StopCopy(bool p_bStop);
-    void SetError(unsigned long p_dwCode, const std::wstring& p_strMessage);
+    // A failed copy or delete is an error line of the log; a path that Set cannot find, a
+    // question the program asks all the time, only a message.
+    void SetError(unsigned long p_dwCode, const std::wstring& p_strMessage,
+                  bool p_bLogError = true);
     void ClearError();
     const CopyPlan& Plan() const { return *m_pPlan; }
     CopyPlan& Plan() { return *m_pPlan; }

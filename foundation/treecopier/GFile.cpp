@@ -5,6 +5,7 @@
 #include "foundation/treecopier/FtpSession.h"
 #include "foundation/treecopier/HostTree.h"
 #include "foundation/treecopier/Log.h"
+#include "foundation/util/PathProbe.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/fs/FileOps.h"
@@ -13,6 +14,17 @@
 #include "win/text/Encoding.h"
 
 namespace qvfile {
+
+namespace {
+
+// PathExists hands the paths a file search cannot find (FTP addresses) to a file object.
+const bool g_bPathProbe = (SetPathProbe([](const std::wstring& p_strPath) {
+                               GFile l_file;
+                               return l_file.Set(p_strPath);
+                           }),
+                           true);
+
+} // namespace
 
 unsigned long GFile::Read(const std::wstring& p_strPath, CopyPlan& p_plan,
                           std::wstring& p_strError) {

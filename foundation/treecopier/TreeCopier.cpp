@@ -1,4 +1,5 @@
 #include "foundation/treecopier/TreeCopier.h"
+#include "foundation/log/LogText.h"
 
 #include "foundation/treecopier/CopyPlan.h"
 #include "foundation/treecopier/ErrorText.h"
@@ -156,7 +157,8 @@ bool TreeCopier::CreateDirectoryWithPath(const std::wstring& p_strPath) {
                                  : LocalFolders::CreateWithParents(p_strPath);
     }
     if (l_dw != win::ERROR_SUCCESS)
-        QVFILE_LOG_ERROR(L"Unable to create " + MaskLogon(p_strPath) + L": " + ErrorText(l_dw));
+        QVFILE_LOG_ERROR(L"Unable to create " + dbg::MaskCredentials(p_strPath) + L": " +
+                         ErrorText(l_dw));
     return l_dw == win::ERROR_SUCCESS;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// Inside the copy library: the lines of an FTP folder listing, in the machine-readable form
+// (MLSD) or in the two forms a plain LIST gives (Unix "ls -l" and DOS).
+
+#include "foundation/treecopier/FtpSession.h"
+
+#include <string>
+
+namespace qvfile {
+
+class FtpListing {
+public:
+    enum class Line { Item, Skip, Unknown };
+
+    // "type=file;size=5;modify=20240102030405; name". The folder itself and its parent skip.
+    static Line ParseMlsd(const std::string& p_strLine, FtpSession::Item& p_out);
+    // "-rw-r--r-- 1 user group 5 Jan 02 03:04 name" or "01-02-24  03:04AM  <DIR>  name".
+    // p_nYear: the current year, for Unix lines that give none.
+    static Line ParseList(const std::string& p_strLine, int p_nYear, FtpSession::Item& p_out);
+};
+
+} // namespace qvfile

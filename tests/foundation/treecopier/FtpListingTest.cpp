@@ -1,0 +1,67 @@
+#include "foundation/treecopier/FtpListing.h"
+#include "foundation/treecopier/FtpTree.h"
+
+#include <gtest/gtest.h>
+
+using qvfile::FtpListing;
+using Line = FtpListing::Line;
+
+namespace {
+
+struct Case {
+    bool mlsd;
+    const char* line;
+    Line kind;
+    const wchar_t* name;
+    bool directory;
+    unsigned long long size;
+    long long time;
+};
+const Case kLines[] = {
+    {true, "type=file;size=9;modify=20170714023840; machine.cfg", Line::Item, L"machine.cfg", false,
+     9, 1499999920},
+    {true, "Type=DIR;Modify=20170714023840.123;perm=el; Recipes", Line::Item, L"Recipes", true, 0,
+     1499999920},
+    {true, "type=file;size=1; name with blanks.txt", Line::Item, L"name with blanks.txt", false, 1,
+     0},
+    {true, "type=cdir; .", Line::Skip, L"", false, 0, 0},
+    {true, "type=OS.unix=symlink; link", Line::Skip, L"", false, 0, 0},
+    {true, "garbage", Line::Unknown, L"", false, 0, 0},
+    {false, "-rw-r--r--   1 plc  plc      300000 Jul 14 02:38 r2.rcp", Line::Item, L"r2.rcp", false,
+     300000, 1499999880},
+    {false, "drwxr-xr-x   2 plc  plc        4096 Jan 02  2016 Old Recipes", Line::Item,
+     L"Old Recipes", true, 0, 1451692800},
+    {false, "lrwxrwxrwx   1 plc  plc          11 Jan 02  2016 out -> /etc/passwd", Line::Skip, L"",
+     false, 0, 0},
+    {false, "total 12", Line::Skip, L"", false, 0, 0},
+    {false, "07-14-17  02:38AM       <DIR>          Param", Line::Item, L"Param", true, 0,
+     1499999880},
+    {false, "07-14-17  02:38PM                 1234 log file.txt", Line::Item, L"log file.txt",
+     false, 1234, 1499999880 + 43200},
+};
+
+} // namespace
+
+TEST(FtpListing, LinesOfMlsdUnixAndDosListings) {
+    for (const auto& c : kLines) {
+        qvfile::FtpSession::Item l_item;
+        Line l_kind = c.mlsd ? FtpListing::ParseMlsd(c.line, l_item)
+                             : FtpListing::ParseList(c.line, 2017, l_item);
+        EXPECT_EQ(l_kind, c.kind) << c.line;
+        if (l_kind != Line::Item) continue;
+        EXPECT_EQ(l_item.strName, c.name) << c.line;
+        EXPECT_EQ(l_item.bDirectory, c.directory) << c.line;
+        EXPECT_EQ(l_item.nSize, c.size) << c.line;
+        if (c.time) {
+            EXPECT_EQ(l_item.mtime.tv_sec, c.time) << c.line;
+        }
+    }
+}
+
+TEST(FtpListing, OnlyPlainNamesMayBecomeFiles) {
+    for (const wchar_t* l_psz : {L"a.txt", L"name with blanks", L"..x", L"x.."})
+        EXPECT_TRUE(qvfile::FtpTree::IsPlainName(l_psz)) << l_psz;
+    for (const wchar_t* l_psz : {L"", L".", L"..", L"../x", L"..\\x", L"a/b", L"C:", L"C:x.ini",
+                                 L"a\r\nDELE b", L"\\\\srv\\share"})
+        EXPECT_FALSE(qvfile::FtpTree::IsPlainName(l_psz));
+}
