@@ -64,13 +64,15 @@ private:
 TEST(GExecute, AProgramThatEndsIsFinishedAndItsExitCodeKept) {
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(L"C:\\Program Files\\Vendor\\setup.exe",
-                        "#!/bin/sh\necho \"$@\" > args.txt\nsleep 0.2\nexit 3\n");
+                        "#!/bin/sh\necho \"$@\" > args.txt\n"
+                        "while [ ! -e go ]; do sleep 0.01; done\nexit 3\n");
     GExecute l_execute;
     l_execute.SetProgram(L"  C:\\Program Files\\Vendor\\setup.exe ");
     l_execute.SetArguments(L"/S /D=1");
     l_execute.SetTimeout(0); // as long as it takes
     l_execute.Run();
-    EXPECT_TRUE(l_execute.IsRunning());
+    EXPECT_TRUE(l_execute.IsRunning()); // it runs until the test lets it end
+    l_machine.WriteFile(L"C:\\Quovane\\go", "");
     WaitWhileRunning(l_execute);
     EXPECT_TRUE(l_execute.IsFinished());
     EXPECT_FALSE(l_execute.ErrorOccured());
@@ -145,7 +147,8 @@ TEST(GExecute, ASecondRunWhileTheProgramRunsFailsAndLeavesItAlone) {
     // A cancel ends it.
     l_execute.Cancel();
     EXPECT_TRUE(l_execute.IsCanceled());
-    EXPECT_FALSE(l_execute.IsRunning());
+    // The end is asynchronous, as TerminateProcess's is: it comes soon, not within one poll.
+    EXPECT_TRUE(WaitUntil([&] { return !l_execute.IsRunning(); }));
     EXPECT_FALSE(l_execute.IsFinished());
     EXPECT_TRUE(WaitUntil([&] { return HostProcessGone(l_strPid); }));
     EXPECT_EQ(l_execute.GetExitCode(), std::optional<win::DWORD>(0));
