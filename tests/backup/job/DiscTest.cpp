@@ -5,13 +5,17 @@
 #include "foundation/error/QVErrorInteractive.h"
 #include "foundation/settings/SettingsPaths.h"
 #include "tests/backup/job/JobFakes.h"
+#include "tests/support/BurnFixture.h"
 #include "tests/support/TestMachine.h"
+#include "win/burn/Recorders.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/text/Encoding.h"
+#include "win/time/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -117,6 +121,40 @@ TEST_F(DiscTest, NoStagingFolderStopsTheSaveWithAMessage) {
     m_job.Clear();
     EXPECT_TRUE(m_machine.Exists(L"C:\\Data\\a.dat"));
     EXPECT_TRUE(m_machine.Exists(L"C:\\Quovane\\Quovane.ini"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DiscWithTheRealBurner, TheStagedBackupIsOnTheDisc) {
+    qvtest::TestMachine l_machine(qvtest::RecorderIni("DVD+R"));
+    InitSettingsPaths();
+    l_machine.WriteFile(L"C:\\Computer.ini", "[CD1_Setup]\r\nBurnImapi2=1\r\n");
+    l_machine.WriteFile(L"C:\\Data\\a.dat", "A");
+    l_machine.WriteFile(L"C:\\Prog\\Visu\\x.ini", "XX");
+    // The burner's waits (its poll, the pause before the comparison) pass at once.
+    std::shared_ptr<win::Clock> l_pPrevious = win::SetClock(std::make_shared<win::FakeClock>());
+    qvtest::ScriptedBoxes l_boxes;
+    QVBackup::RunResult l_result = QVBackup::RunResult::Failed;
+    {
+        QVBackup l_job;
+        l_job.SetVolumeName(L"T50123");
+        l_job.AddFile(L"C:\\Data\\a.dat", L"F:\\Backup\\Line\\", L"", 1);
+        l_job.AddFile(L"C:\\Prog\\Visu", L"F:\\Backup\\Line\\", L"", 1);
+        try {
+            l_result = l_job.SaveAll();
+        } catch (const QVBackup::XCancel&) {
+            ADD_FAILURE() << "the burn was cancelled";
+        }
+    }
+    win::SetClock(l_pPrevious);
+    EXPECT_EQ(l_result, QVBackup::RunResult::Complete);
+
+    std::map<std::string, long long> l_files = qvtest::ListImage(win::burn::ImageHostPath(L'F'));
+    EXPECT_EQ(l_files["/Backup/Line/Data/a.dat"], 1);
+    EXPECT_EQ(l_files["/Backup/Line/Prog/Visu/x.ini"], 2);
+    EXPECT_EQ(l_files.count("/Autorun.inf"), 1u);
 }
 
 } // namespace
