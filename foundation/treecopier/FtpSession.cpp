@@ -249,8 +249,11 @@ unsigned long FtpSession::Finish(unsigned long p_dwError, const FtpAddress& p_ad
     l_impl.m_pProgress = nullptr;
     m_strMessage.clear();
     if (p_dwError != win::ERROR_SUCCESS) {
-        std::string l_str = l_impl.m_strReply.empty() ? l_impl.m_strError
-                                                      : "The server answered: " + l_impl.m_strReply;
+        // The server's own words when it refused; else what went wrong on the connection.
+        const bool l_bRefused = !l_impl.m_strReply.empty() &&
+                                (l_impl.m_strReply[0] == '4' || l_impl.m_strReply[0] == '5');
+        std::string l_str =
+            l_bRefused ? "The server answered: " + l_impl.m_strReply : l_impl.m_strError;
         if (p_dwError == win::WSAEHOSTUNREACH)
             l_str =
                 "The address " + win::text::WideToUtf8(p_address.strHost) + " cannot be reached.";

@@ -21,7 +21,7 @@ public:
         CreateTarget = 0x10,
         // A file that cannot be copied is logged and skipped, the rest is copied, and the
         // object ends with an error naming how many failed; without it the copy stops at the
-        // first failure.
+        // first failure. A lost FTP server ends the copy either way.
         ContinueOnError = 0x20,
         // What a new object does: what the backup job asks for its normal entries.
         DefaultOptions = Overwrite | CreateTarget | ContinueOnError,

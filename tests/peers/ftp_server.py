@@ -1,22 +1,24 @@
 #!/usr/bin/python3
 """An FTP server on loopback for the tests: one user with a password, serving one folder.
 
-    ftp_server.py ROOT USER PASSWORD STATE_DIR
+    ftp_server.py ROOT USER PASSWORD STATE_DIR [BYTES_PER_SECOND]
 
 Listens on 127.0.0.1 at a free port and writes that port to STATE_DIR/port once it accepts
 connections; every successful logon adds a line to STATE_DIR/logons. Passive mode only.
+With BYTES_PER_SECOND, transfers are held to that rate, so that a test can act during one.
 """
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
 def main():
     root, user, password, state = sys.argv[1:5]
+    rate = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     logons = os.path.join(state, "logons")
 
     class Handler(FTPHandler):
@@ -37,6 +39,11 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = authorizer
+    if rate > 0:
+        class Throttled(ThrottledDTPHandler):
+            read_limit = rate
+            write_limit = rate
+        Handler.dtp_handler = Throttled
     Handler.banner = "Quovane test peer ready."
     Handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)

@@ -28,7 +28,7 @@ std::string PeerScript() {
 } // namespace
 
 FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-                 const std::string& p_strPassword) {
+                 const std::string& p_strPassword, unsigned p_nBytesPerSecond) {
     std::filesystem::create_directories(p_strHostRoot);
     const char* l_pszTmp = std::getenv("TMPDIR");
     std::string l_strTemplate =

@@ -11,8 +11,9 @@ namespace qvtest {
 class FtpPeer {
 public:
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.
+    // p_nBytesPerSecond, when not 0, holds transfers to that rate.
     FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-            const std::string& p_strPassword);
+            const std::string& p_strPassword, unsigned p_nBytesPerSecond = 0);
     ~FtpPeer();
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;

@@ -153,19 +153,27 @@ TEST_F(FtpCopy, NamesThatCouldLeaveTheTargetAreRefused) {
     EXPECT_EQ(qvtest::FilesBelow(m.HostPath(L"C:\\")), Files{});
 }
 
-TEST_F(FtpCopy, TheServerGoingAwayEndsTheCopyWithAnError) {
-    for (int l_i = 0; l_i < 40; ++l_i)
-        Put(Site("Big/f" + std::to_string(l_i)), std::string(1u << 20, 'b'));
+TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
+    qvtest::TempDir l_site;
+    for (int l_i = 0; l_i < 8; ++l_i)
+        Put(l_site.Path() + "/site/Big/f" + std::to_string(l_i), std::string(1u << 20, 'b'));
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 4u << 20); // 2 s in all
+    qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
     TreeCopier l_tree;
-    ASSERT_TRUE(l_tree.Set(Url(L"/Big")));
+    ASSERT_TRUE(l_tree.Set(std::wstring(kDevice) + L"/Big"));
     ASSERT_TRUE(l_tree.Copy(L"D:\\Big"));
     // Once the first file is in, the server goes.
-    ASSERT_TRUE(
-        qvtest::WaitUntil([&] { return m.Exists(L"D:\\Big\\f1") || l_tree.GetCopyComplete(); }));
-    m_peer.Kill();
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return m.Exists(L"D:\\Big\\f0"); }));
+    l_peer.Kill();
     ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
     EXPECT_TRUE(l_tree.GetErrorOccured());
-    EXPECT_LT(qvtest::FilesBelow(m.HostPath(L"D:\\Big")).size(), 40u);
+    for (const auto& l_strFile : qvtest::FilesBelow(m.HostPath(L"D:\\Big")))
+        EXPECT_EQ(std::filesystem::file_size(m.HostPath(L"D:\\Big") + "/" + l_strFile), 1u << 20)
+            << l_strFile << " is left half-written";
+    EXPECT_LT(qvtest::FilesBelow(m.HostPath(L"D:\\Big")).size(), 8u);
+    // The copy ends at the loss instead of trying every further file.
+    EXPECT_EQ(l_tree.GetErrorMessage().find(L"files could not be copied"), std::wstring::npos)
+        << win::text::WideToUtf8(l_tree.GetErrorMessage());
 }
 
 TEST_F(FtpCopy, AFolderIsDeletedButTheServersRootIsNot) {
@@ -205,4 +213,17 @@ TEST_F(FtpCopy, LinesReachTheProgramsLogWithoutThePassword) {
     EXPECT_NE(l_strLog.find("F:\\Disc"), std::string::npos);
     EXPECT_EQ(l_strLog.find("wrong"), std::string::npos);
     EXPECT_EQ(l_strLog.find("s3cret"), std::string::npos);
+}
+
+TEST(FtpServerLoss, DeletingTheObjectStopsATransferInTheMiddle) {
+    qvtest::TempDir l_site;
+    Put(l_site.Path() + "/site/Big/image.bin", std::string(8u << 20, 'b'));
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 1u << 20); // 8 s
+    qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
+    auto l_pFile = std::make_unique<GFile>();
+    ASSERT_TRUE(l_pFile->Set(std::wstring(kDevice) + L"/Big/image.bin"));
+    ASSERT_TRUE(l_pFile->Copy(L"D:\\Big"));
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return l_pFile->GetProgressInPercent() > 0; }));
+    l_pFile.reset(); // stops the transfer and joins the worker at once
+    EXPECT_FALSE(m.Exists(L"D:\\Big\\image.bin"));
 }
