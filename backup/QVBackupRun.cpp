@@ -117,13 +117,7 @@ void QVBackup::Burn() {
     }
 }
 
-std::shared_ptr<burn::BurnerInterface> QVBackup::MakeBurner() {
-#ifdef QUOVANE_HAS_BURNER_FACTORY
-    return burn::CreateBurner();
-#else
-    return {};
-#endif
-}
+std::shared_ptr<burn::BurnerInterface> QVBackup::MakeBurner() { return burn::CreateBurner(); }
 
 bool QVBackup::CopyAllFiles() {
     if (!m_bBurn && !IsDriveAvailable(GetTargetRootPath())) {
