@@ -216,13 +216,15 @@ TEST(NeroFlow, OnlyVirtualDrivesOrNoNeroGiveNoObject) {
     struct Case {
         const char* name;
         const char* recorder;
+        const char* extraIni;
         bool installed;
     };
-    const Case kCases[] = {{"virtual adapter", "Media=CD-R\nAdapter=Virtual", true},
-                           {"Nero not installed", "Media=CD-R", false}};
+    const Case kCases[] = {{"virtual adapter", "Media=CD-R\nAdapter=Virtual", "", true},
+                           {"Nero not installed", "Media=CD-R", "", false},
+                           {"API library missing", "Media=CD-R", "[Nero]\nLibrary=0\n", true}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        NeroMachine l_machine(c.recorder, "", c.installed);
+        NeroMachine l_machine(c.recorder, c.extraIni, c.installed);
         l_machine.Stage(L"a.txt", "alpha");
         EXPECT_EQ(burn::QVNeroCreator::GetNero(), nullptr);
         EXPECT_EQ(RunBurn(), "Unable to create NERO object!");

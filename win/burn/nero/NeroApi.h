@@ -1,7 +1,17 @@
 #pragma once
 // The second burning API, bound at run time: initialisation, the drive list, devices, the
 // disc information, erasing a rewritable CD and burning an ISO track, with the callbacks the
-// program hands in. Its recorders are the emulated ones of machine.ini.
+// program hands in. Its recorders are the emulated ones of machine.ini (win/burn/Recorders.h),
+// with a few keys of this API's own:
+//   [Nero]
+//   Library=0               ; the API is not there: NeroGlueConnect fails
+//   ImageRecorder=0         ; no "Virtual" image recorder at the end of the drive list
+//   [Recorder F]
+//   Adapter=Virtual         ; the host adapter the drive list names (default "atapi")
+//   EraseSeconds=30         ; the erase estimate, and how long an erase takes on the clock
+//   FailErase=1             ; fault: an erase runs its time and leaves the disc written
+//   NeroBurnError=3         ; fault: NeroBurn fails with this code ...
+//   NeroBurnErrorTimes=1    ; ... so many times (default: every time)
 
 #include "win/burn/nero/NeroIso.h"
 #include "win/core/Types.h"
