@@ -6,6 +6,7 @@
 #include "win/text/Encoding.h"
 #include "win/time/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -199,7 +200,7 @@ bool QVNero::EraseCDRW() {
     const wchar_t* l_pszRefusal = nullptr;
     if (l_nSeconds == -1) l_pszRefusal = L"No CD inserted";
     if (l_nSeconds == -2) l_pszRefusal = L"This CD recorder doesn't support CDRW";
-    if (l_nSeconds == -3 || l_nSeconds < -3) l_pszRefusal = L"This medium is not rewritable";
+    if (l_nSeconds <= -3) l_pszRefusal = L"This medium is not rewritable";
     if (l_pszRefusal) {
         AppendNeroText(std::wstring(l_pszRefusal) + L"\r\n");
         SetNeroError(l_pszRefusal);
