@@ -20,6 +20,16 @@ inline bool WaitForCopy(const qvfile::GAbstractFile& p_file) {
     return true;
 }
 
+// Polls until p_done holds, for at most 30 seconds of real time (a loaded machine included).
+template <typename F> bool WaitFor(F p_done) {
+    auto l_until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!p_done()) {
+        if (std::chrono::steady_clock::now() > l_until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 // Every file below the host folder, as "sub/name" paths.
 std::set<std::string> FilesBelow(const std::string& p_strHostDir);
 

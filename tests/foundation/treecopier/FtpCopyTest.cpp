@@ -5,7 +5,6 @@
 #include "foundation/util/Paths.h"
 #include "tests/foundation/treecopier/CopyTestSupport.h"
 #include "tests/support/FtpPeer.h"
-#include "tests/support/HostProcesses.h"
 #include "tests/support/TestMachine.h"
 #include "win/Windows.h"
 
@@ -163,7 +162,9 @@ TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
     ASSERT_TRUE(l_tree.Set(std::wstring(kDevice) + L"/Big"));
     ASSERT_TRUE(l_tree.Copy(L"D:\\Big"));
     // Once the first file is in, the server goes.
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return m.Exists(L"D:\\Big\\f0"); }));
+    ASSERT_TRUE(
+        qvtest::WaitFor([&] { return m.Exists(L"D:\\Big\\f0") || l_tree.GetCopyComplete(); }));
+    ASSERT_FALSE(l_tree.GetCopyComplete()) << win::text::WideToUtf8(l_tree.GetErrorMessage());
     l_peer.Kill();
     ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
     EXPECT_TRUE(l_tree.GetErrorOccured());
@@ -223,7 +224,9 @@ TEST(FtpServerLoss, DeletingTheObjectStopsATransferInTheMiddle) {
     auto l_pFile = std::make_unique<GFile>();
     ASSERT_TRUE(l_pFile->Set(std::wstring(kDevice) + L"/Big/image.bin"));
     ASSERT_TRUE(l_pFile->Copy(L"D:\\Big"));
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return l_pFile->GetProgressInPercent() > 0; }));
+    ASSERT_TRUE(qvtest::WaitFor(
+        [&] { return l_pFile->GetProgressInPercent() > 0 || l_pFile->GetCopyComplete(); }));
+    ASSERT_FALSE(l_pFile->GetCopyComplete()) << win::text::WideToUtf8(l_pFile->GetErrorMessage());
     l_pFile.reset(); // stops the transfer and joins the worker at once
     EXPECT_FALSE(m.Exists(L"D:\\Big\\image.bin"));
 }
