@@ -5,6 +5,7 @@
 #include "foundation/treecopier/FtpSession.h"
 #include "foundation/treecopier/HostTree.h"
 #include "foundation/treecopier/Log.h"
+#include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/PathProbe.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
@@ -17,12 +18,16 @@ namespace qvfile {
 
 namespace {
 
-// PathExists hands the paths a file search cannot find (FTP addresses) to a file object.
-const bool g_bPathProbe = (SetPathProbe([](const std::wstring& p_strPath) {
-                               GFile l_file;
-                               return l_file.Set(p_strPath);
-                           }),
-                           true);
+// PathExists hands the paths a file search cannot find (FTP addresses) to a file object; an
+// FTP folder exists too.
+const bool g_bPathProbe =
+    (SetPathProbe([](const std::wstring& p_strPath) {
+         GFile l_file;
+         if (l_file.Set(p_strPath)) return true;
+         FtpAddress l_ftp;
+         return FtpAddress::Parse(p_strPath, l_ftp) && TreeCopier::FolderExists(p_strPath);
+     }),
+     true);
 
 } // namespace
 

@@ -110,6 +110,7 @@ TEST_F(FtpCopy, AFileGoesBothWaysAndItsTimeIsRead) {
 
 TEST_F(FtpCopy, PathExistsReachesFtpAddressesThroughTheCopyLibrary) {
     EXPECT_TRUE(PathExists(Url(L"/Param/machine.cfg")));
+    EXPECT_TRUE(PathExists(Url(L"/Param/Recipes")));
     EXPECT_FALSE(PathExists(Url(L"/Param/missing.cfg")));
 }
 

@@ -232,3 +232,17 @@ TEST_F(LocalCopy, FolderExistsAndCreateDirectoryWithPath) {
     EXPECT_FALSE(TreeCopier::CreateDirectoryWithPath(L"C:\\Data\\a.dat\\sub"));
     EXPECT_FALSE(TreeCopier::CreateDirectoryWithPath(L"F:\\Disc"));
 }
+
+TEST_F(LocalCopy, AShareIsCopiedIntoAFreshFolderAsTheServerDataStepDoesIt) {
+    m.WriteFile(L"\\\\CELL\\QVN$\\4711\\machine.xml", "<m/>");
+    m.WriteFile(L"\\\\CELL\\QVN$\\4711\\Sub\\x.ini", "x");
+    ASSERT_TRUE(TreeCopier::CreateDirectoryWithPath(L"D:\\___InstallData\\QVN"));
+    TreeCopier l_tree;
+    ASSERT_TRUE(l_tree.Set(L"\\\\cell\\qvn$"));
+    l_tree.SetCopyOptions(static_cast<qvfile::GFileOperationClass::CopyOptions>(16));
+    ASSERT_TRUE(l_tree.Copy(L"D:\\___InstallData\\QVN"));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+    EXPECT_FALSE(l_tree.GetErrorOccured()) << win::text::WideToUtf8(l_tree.GetErrorMessage());
+    EXPECT_EQ(qvtest::FilesBelow(Host(L"D:\\___InstallData\\QVN")),
+              (Files{"4711/machine.xml", "4711/Sub/x.ini"}));
+}
