@@ -1,10 +1,8 @@
 #pragma once
 // The burner factory: `[CD1_Setup] BurnImapi2` of Computer.ini = 1 gives the IMAPI2 burner,
 // any other value, a missing key or a missing file the Nero burner. A new burner per save.
-//
-// The Nero burner is burn::BurnNero, default-constructible, declared in burn/nero/BurnNero.h;
-// the factory makes it as soon as that header exists. Until then a Nero choice throws
-// std::runtime_error "Unable to create NERO object!", as a PC without Nero would fail.
+// A PC without the Nero API fails when the Nero burner first needs it, with "Unable to create
+// NERO object!".
 
 #include "burn/BurnerInterface.h"
 

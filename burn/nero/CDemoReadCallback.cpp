@@ -12,7 +12,7 @@ CDemoReadCallback::~CDemoReadCallback() {
     if (IsOpen()) win::CloseHandle(m_hFile);
 }
 
-win::DWORD CDemoReadCallback::IOCallback(win::BYTE* p_pBuffer, win::DWORD p_nSize) {
+win::DWORD CDemoReadCallback::ReadData(win::BYTE* p_pBuffer, win::DWORD p_nSize) {
     if (!IsOpen() || m_bEof || m_bError) return 0;
     win::DWORD l_nRead = 0;
     if (!win::ReadFile(m_hFile, p_pBuffer, p_nSize, &l_nRead, nullptr)) {
@@ -24,7 +24,7 @@ win::DWORD CDemoReadCallback::IOCallback(win::BYTE* p_pBuffer, win::DWORD p_nSiz
     return l_nRead;
 }
 
-win::BOOL CDemoReadCallback::EOFCallback() {
+win::BOOL CDemoReadCallback::AtEnd() {
     if (!IsOpen()) return win::FALSE;
     return m_bEof ? win::TRUE : win::FALSE;
 }

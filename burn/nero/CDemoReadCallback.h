@@ -14,9 +14,9 @@ public:
     CDemoReadCallback& operator=(const CDemoReadCallback&) = delete;
 
     bool IsOpen() const { return m_hFile != win::INVALID_HANDLE_VALUE; }
-    win::DWORD IOCallback(win::BYTE* p_pBuffer, win::DWORD p_nSize) override;
-    win::BOOL EOFCallback() override;
-    win::BOOL ErrorCallback() override { return m_bError ? win::TRUE : win::FALSE; }
+    win::DWORD ReadData(win::BYTE* p_pBuffer, win::DWORD p_nSize) override;
+    win::BOOL AtEnd() override;
+    win::BOOL Failed() override { return m_bError ? win::TRUE : win::FALSE; }
 
 private:
     win::HANDLE m_hFile = win::INVALID_HANDLE_VALUE;

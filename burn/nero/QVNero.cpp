@@ -20,42 +20,41 @@ constexpr win::DWORD kBurnFlags = 844;      // write, DAO, close session, underr
                                             // detect a written rewritable disc
 constexpr const wchar_t* kVirtualAdapter = L"Virtual";
 
-std::wstring AdapterName(const win::NERO_SCSI_DEVICE_INFO& p_info) {
-    std::string l_str(p_info.nsdiHostAdapterName,
-                      ::strnlen(p_info.nsdiHostAdapterName, sizeof p_info.nsdiHostAdapterName));
+std::wstring AdapterName(const win::NeroDeviceRecord& p_info) {
+    std::string l_str(p_info.szAdapter, ::strnlen(p_info.szAdapter, sizeof p_info.szAdapter));
     return win::text::AnsiToWide(l_str);
 }
 
 // The disc information, given back to the API when the holder goes.
 struct CdInfo {
-    explicit CdInfo(win::NERO_DEVICEHANDLE p_hDevice)
-        : m_p(p_hDevice ? win::NeroGetCDInfo(p_hDevice, win::NCDI_READ_ALL) : nullptr) {}
+    explicit CdInfo(win::NeroDeviceHandle p_hDevice)
+        : m_p(p_hDevice ? win::NeroGetCDInfo(p_hDevice, win::kNeroDiscInfoAllTracks) : nullptr) {}
     ~CdInfo() {
         if (m_p) win::NeroFreeMem(m_p);
     }
     CdInfo(const CdInfo&) = delete;
     CdInfo& operator=(const CdInfo&) = delete;
-    win::NERO_CD_INFO* m_p;
+    win::NeroDiscInfo* m_p;
 };
 } // namespace
 
 QVNero::QVNero() {
     m_isoTrack.SetName(L"Quovane");
-    m_writeCD.nwcdIsoTrack = &m_isoTrack;
-    m_progress.npProgressCallback = &QVNero::ProgressCallback;
-    m_progress.npAbortedCallback = &QVNero::AbortedCallback;
-    m_progress.npAddLogLineCallback = &QVNero::AddLogLineCallback;
-    m_progress.npSetPhaseCallback = &QVNero::SetPhaseCallback;
-    m_progress.npUserData = this;
-    m_settings.nstNeroFilesPath = m_strNeroFilesPath.c_str();
-    m_settings.nstVendor = m_strVendor.c_str();
-    m_settings.nstSoftware = m_strSoftware.c_str();
-    m_settings.nstLanguageFile = m_strLanguageFile.c_str();
-    m_settings.nstIdleCallback = &QVNero::IdleCallback;
-    m_settings.nstIdleUserData = this;
+    m_writeCD.pIsoTrack = &m_isoTrack;
+    m_progress.pfnProgress = &QVNero::ProgressCallback;
+    m_progress.pfnAborted = &QVNero::AbortedCallback;
+    m_progress.pfnLogLine = &QVNero::AddLogLineCallback;
+    m_progress.pfnPhase = &QVNero::SetPhaseCallback;
+    m_progress.pUserData = this;
+    m_settings.pszFilesPath = m_strNeroFilesPath.c_str();
+    m_settings.pszVendor = m_strVendor.c_str();
+    m_settings.pszSoftware = m_strSoftware.c_str();
+    m_settings.pszLanguageFile = m_strLanguageFile.c_str();
+    m_settings.pfnIdle = &QVNero::IdleCallback;
+    m_settings.pIdleUserData = this;
     // The API's questions get a real answer, not the progress callback's abort flag.
-    m_settings.nstUserDialogCallback = &QVNero::UserDialogCallback;
-    m_settings.nstUserDialogUserData = this;
+    m_settings.pfnUserDialog = &QVNero::UserDialogCallback;
+    m_settings.pUserDialogUserData = this;
     g_nNeroPercent = 0;
     ClearNeroText();
     nero::SetEjectTheCdLater();
@@ -70,14 +69,14 @@ bool QVNero::Init() {
     if (m_bInited) return true;
     QV_LOG_MESSAGE(5, L"Glue connect");
     if (!m_bConnected) {
-        if (!win::NeroGlueConnect(nullptr)) {
+        if (!win::NeroLoaderConnect(nullptr)) {
             QV_LOG_ERROR(L"GlueConnect error!");
             return false;
         }
         m_bConnected = true;
     }
     QV_LOG_MESSAGE(0, L"NeroInit");
-    if (win::NeroInit(&m_settings, nullptr) != win::NEROAPI_INIT_OK) return false;
+    if (win::NeroInit(&m_settings, nullptr) != win::NeroInitOk) return false;
     QV_LOG_MESSAGE(0, L"OpenDevice");
     OpenDevice();
     QV_LOG_MESSAGE(0, L"SetVolumeName");
@@ -99,15 +98,13 @@ void QVNero::OpenDevice(wchar_t p_cDrive) {
     if (m_pndiDeviceInfos) win::NeroFreeMem(m_pndiDeviceInfos);
     m_pndiDeviceInfos = win::NeroGetAvailableDrivesEx(kDriveMedia, nullptr);
     if (!m_pndiDeviceInfos) return;
-    QV_LOG_NAMED_VALUE(0, L"m_pndiDeviceInfos->nsdisNumDevInfos",
-                       m_pndiDeviceInfos->nsdisNumDevInfos);
-    for (win::DWORD l_i = 0; l_i < m_pndiDeviceInfos->nsdisNumDevInfos; ++l_i) {
-        const win::NERO_SCSI_DEVICE_INFO* l_pInfo = win::NeroDeviceInfoAt(m_pndiDeviceInfos, l_i);
+    QV_LOG_NAMED_VALUE(0, L"m_pndiDeviceInfos->dwCount", m_pndiDeviceInfos->dwCount);
+    for (win::DWORD l_i = 0; l_i < m_pndiDeviceInfos->dwCount; ++l_i) {
+        const win::NeroDeviceRecord* l_pInfo = win::NeroDeviceAt(m_pndiDeviceInfos, l_i);
         const std::wstring l_strTemp = AdapterName(*l_pInfo);
         QV_LOG_NAMED_VALUE(0, L"l_strTemp", l_strTemp);
         if (l_strTemp == kVirtualAdapter) continue;
-        const wchar_t l_cDrive =
-            win::text::FoldCase(static_cast<wchar_t>(l_pInfo->nsdiDriveLetter));
+        const wchar_t l_cDrive = win::text::FoldCase(static_cast<wchar_t>(l_pInfo->cDrive));
         if (p_cDrive && l_cDrive != win::text::FoldCase(p_cDrive)) continue;
         // Only one device stays open: the one whose drive the comparison reads.
         CloseDevice();
@@ -129,14 +126,14 @@ std::wstring QVNero::GetDrivePath() const {
 QVNero::DiscState QVNero::GetDiscState() {
     if (!m_bInited) return DiscState::NoDisc;
     CdInfo l_info(m_hDevice);
-    if (!l_info.m_p || l_info.m_p->ncdiMediumType == win::NMT_NONE) return DiscState::NoDisc;
-    return l_info.m_p->ncdiNumTracks == 0 ? DiscState::Empty : DiscState::Written;
+    if (!l_info.m_p || l_info.m_p->medium == win::NeroMediumNone) return DiscState::NoDisc;
+    return l_info.m_p->dwTrackCount == 0 ? DiscState::Empty : DiscState::Written;
 }
 
 bool QVNero::IsRewritable() {
     if (!m_bInited) return false;
     CdInfo l_info(m_hDevice);
-    return l_info.m_p && l_info.m_p->ncdiMediumType == win::NMT_CD_REWRITEABLE;
+    return l_info.m_p && l_info.m_p->medium == win::NeroMediumCdRw;
 }
 
 bool QVNero::AddEntry(const std::wstring& p_strPath) {
@@ -152,17 +149,17 @@ void QVNero::ClearTrack() {
 
 std::wstring QVNero::BurnErrorText(int p_nCode) {
     switch (p_nCode) {
-    case win::NEROAPI_BURN_UNKNOWN_CD_FORMAT:
+    case win::NeroBurnUnknownFormat:
         return L"Unknown CD format";
-    case win::NEROAPI_BURN_INVALID_DRIVE:
+    case win::NeroBurnInvalidDrive:
         return L"Invalid drive";
-    case win::NEROAPI_BURN_FAILED:
+    case win::NeroBurnFailed:
         return L"Burn failed";
-    case win::NEROAPI_BURN_FUNCTION_NOT_ALLOWED:
+    case win::NeroBurnNotAllowed:
         return L"Function not allowed";
-    case win::NEROAPI_BURN_DRIVE_NOT_ALLOWED:
+    case win::NeroBurnDriveNotAllowed:
         return L"drive not allowed";
-    case win::NEROAPI_BURN_USER_ABORT:
+    case win::NeroBurnUserAbort:
         return L"Aborted by the user";
     default:
         return L"Unknown error";
@@ -171,7 +168,7 @@ std::wstring QVNero::BurnErrorText(int p_nCode) {
 
 bool QVNero::Burn() {
     if (!m_bHasEntries) return false;
-    m_writeCD.nwcdIsoTrack = &m_isoTrack;
+    m_writeCD.pIsoTrack = &m_isoTrack;
     const int l_nSpeed = nero::ReadBurnSpeed();
     {
         CdInfo l_info(m_hDevice);
@@ -179,12 +176,12 @@ bool QVNero::Burn() {
             SetNeroError(L"No CD inserted");
             return false;
         }
-        m_writeCD.nwcdMediaType = l_info.m_p->ncdiMediaType;
+        m_writeCD.media = l_info.m_p->media;
     }
     const int l_nResult =
-        win::NeroBurn(m_hDevice, win::NERO_ISO_AUDIO_CD, &m_writeCD, kBurnFlags,
+        win::NeroBurn(m_hDevice, win::kNeroFormatIsoTrack, &m_writeCD, kBurnFlags,
                       static_cast<win::DWORD>(l_nSpeed < 0 ? 0 : l_nSpeed), &m_progress);
-    if (l_nResult == win::NEROAPI_BURN_OK) return true;
+    if (l_nResult == win::NeroBurnOk) return true;
     SetNeroError(BurnErrorText(l_nResult));
     return false;
 }
@@ -195,7 +192,7 @@ void QVNero::EraseThread(QVNero* p_pNero, std::atomic<int>* p_pnResult) {
 }
 
 bool QVNero::EraseCDRW() {
-    m_nEraseMode = win::NEROAPI_ERASE_QUICK;
+    m_nEraseMode = win::NeroEraseQuick;
     const int l_nSeconds = win::NeroGetCDRWErasingTime(m_hDevice, m_nEraseMode);
     const wchar_t* l_pszRefusal = nullptr;
     if (l_nSeconds == -1) l_pszRefusal = L"No CD inserted";
@@ -250,7 +247,7 @@ void QVNero::Close() {
         win::NeroClearErrors();
         win::NeroDone();
     }
-    if (m_bConnected) win::NeroGlueDone();
+    if (m_bConnected) win::NeroLoaderDone();
     m_bConnected = false;
     m_bInited = false;
 }
@@ -274,8 +271,7 @@ win::BOOL QVNero::AbortedCallback(void* p_pUserData) {
     return win::TRUE;
 }
 
-void QVNero::AddLogLineCallback(void* p_pUserData, win::NERO_TEXT_TYPE p_type,
-                                const char* p_pszText) {
+void QVNero::AddLogLineCallback(void* p_pUserData, win::NeroLogKind p_type, const char* p_pszText) {
     AppendNeroText(win::text::AnsiToWide(p_pszText ? p_pszText : "") + L"\r\n");
 }
 
@@ -284,19 +280,19 @@ void QVNero::SetPhaseCallback(void* p_pUserData, const char* p_pszText) {
     PumpAllMessages();
 }
 
-win::NeroUserDlgInOut QVNero::UserDialogCallback(void* p_pUserData, win::NeroUserDlgInOut p_type,
-                                                 void* p_pData) {
+win::NeroDialog QVNero::UserDialogCallback(void* p_pUserData, win::NeroDialog p_type,
+                                           void* p_pData) {
     switch (p_type) {
-    case win::DLG_MESSAGEINFO:
+    case win::NeroDialogNote:
         AppendNeroText(win::text::AnsiToWide(p_pData ? static_cast<const char*>(p_pData) : "") +
                        L"\r\n");
-        return win::DLG_RETURN_OK;
-    case win::DLG_NON_EMPTY_CDRW:
+        return win::NeroDialogOk;
+    case win::NeroDialogWrittenRewritable:
         // The burn flow asks the user before it erases; the API never erases on its own.
-    case win::DLG_WAITCD:
+    case win::NeroDialogWaitForDisc:
         // The burn flow checks the disc itself before it burns.
     default:
-        return win::DLG_RETURN_EXIT;
+        return win::NeroDialogExit;
     }
 }
 

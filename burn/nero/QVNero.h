@@ -52,11 +52,11 @@ public:
     static win::BOOL IdleCallback(void* p_pUserData);
     static win::BOOL ProgressCallback(void* p_pUserData, win::DWORD p_dwPercent);
     static win::BOOL AbortedCallback(void* p_pUserData);
-    static void AddLogLineCallback(void* p_pUserData, win::NERO_TEXT_TYPE p_type,
+    static void AddLogLineCallback(void* p_pUserData, win::NeroLogKind p_type,
                                    const char* p_pszText);
     static void SetPhaseCallback(void* p_pUserData, const char* p_pszText);
-    static win::NeroUserDlgInOut UserDialogCallback(void* p_pUserData, win::NeroUserDlgInOut p_type,
-                                                    void* p_pData);
+    static win::NeroDialog UserDialogCallback(void* p_pUserData, win::NeroDialog p_type,
+                                              void* p_pData);
     // Dispatches every pending message of the calling thread, then of the Nero window.
     static void PumpAllMessages();
 
@@ -68,19 +68,19 @@ private:
     static void EraseThread(QVNero* p_pNero, std::atomic<int>* p_pnResult);
 
     bool m_bAbort = false;
-    int m_nEraseMode = win::NEROAPI_ERASE_ENTIRE;
+    int m_nEraseMode = win::NeroEraseFull;
     QVNeroIsoTrack m_isoTrack;
     bool m_bHasEntries = false;
-    win::NERO_WRITE_CD m_writeCD;
-    win::NERO_SCSI_DEVICE_INFOS* m_pndiDeviceInfos = nullptr;
-    win::NERO_PROGRESS m_progress;
-    win::NERO_DEVICEHANDLE m_hDevice = nullptr;
+    win::NeroWriteDescription m_writeCD;
+    win::NeroDeviceList* m_pndiDeviceInfos = nullptr;
+    win::NeroProgress m_progress;
+    win::NeroDeviceHandle m_hDevice = nullptr;
     wchar_t m_cDrive = 0; // the opened device's drive letter
     std::string m_strLanguageFile = "Nero.txt";
     std::string m_strSoftware = "Nero - Burning ROM";
     std::string m_strVendor = "ahead";
     std::string m_strNeroFilesPath = "NeroFiles";
-    win::NERO_SETTINGS m_settings;
+    win::NeroSettings m_settings;
     bool m_bInited = false;
     bool m_bConnected = false;
 };

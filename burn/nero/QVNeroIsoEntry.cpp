@@ -30,7 +30,7 @@ void QVNeroIsoEntry::Clear() {
     m_strFullPath.clear();
 }
 
-win::CNeroIsoIterator* QVNeroIsoEntry::CreateDirectoryIterator() {
+win::CNeroIsoIterator* QVNeroIsoEntry::CreateIterator() {
     // A file's iterator lists nothing, as the API expects of every entry.
     if (!IsDirectory()) return new QVNeroIsoIterator(std::wstring());
     return new QVNeroIsoIterator(m_strFullPath);
@@ -46,7 +46,7 @@ win::CNeroIsoHandle* QVNeroIsoEntry::CreateHandle() {
     return new QVNeroIsoHandle(m_strFullPath);
 }
 
-win::BOOL QVNeroIsoEntry::GetEntryTime(std::tm* p_pTime) {
+win::BOOL QVNeroIsoEntry::GetTime(std::tm* p_pTime) {
     win::FILETIME l_ftLocal;
     win::SYSTEMTIME l_st;
     const win::FILETIME l_ft = win::U64ToFileTime(m_nTime);

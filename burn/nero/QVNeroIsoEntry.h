@@ -18,12 +18,12 @@ public:
     // examined.
     bool Load(const std::wstring& p_strPath);
 
-    win::CNeroIsoIterator* CreateDirectoryIterator() override;
+    win::CNeroIsoIterator* CreateIterator() override;
     const char* GetName() override;
-    const wchar_t* GetUnicodeName() override { return m_strName.c_str(); }
+    const wchar_t* WideName() override { return m_strName.c_str(); }
     std::int64_t GetLength() override { return m_nLength; }
     win::CNeroIsoHandle* CreateHandle() override;
-    win::BOOL GetEntryTime(std::tm* p_pTime) override;
+    win::BOOL GetTime(std::tm* p_pTime) override;
 
     const std::wstring& GetFullPath() const { return m_strFullPath; }
     const std::wstring& GetWideName() const { return m_strName; }

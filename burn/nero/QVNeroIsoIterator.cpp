@@ -26,7 +26,7 @@ QVNeroIsoIterator::~QVNeroIsoIterator() {
     if (m_hSearch != win::INVALID_HANDLE_VALUE) win::FindClose(m_hSearch);
 }
 
-win::CNeroIsoEntry* QVNeroIsoIterator::GetCurrentEntry() {
+win::CNeroIsoEntry* QVNeroIsoIterator::Current() {
     return m_bCurrent ? static_cast<QVNeroIsoEntry*>(this) : nullptr;
 }
 

@@ -16,7 +16,7 @@ public:
     QVNeroIsoIterator(const QVNeroIsoIterator&) = delete;
     QVNeroIsoIterator& operator=(const QVNeroIsoIterator&) = delete;
 
-    win::CNeroIsoEntry* GetCurrentEntry() override;
+    win::CNeroIsoEntry* Current() override;
     void Next() override;
 
 private:

@@ -9,7 +9,7 @@ bool QVNeroIsoTrack::AddEntry(const std::wstring& p_strPath) {
     return true;
 }
 
-win::CNeroIsoIterator* QVNeroIsoTrack::CreateDirectoryIterator() {
+win::CNeroIsoIterator* QVNeroIsoTrack::CreateIterator() {
     return new QVNeroRootIterator(*this);
 }
 

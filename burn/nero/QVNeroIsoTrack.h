@@ -25,15 +25,15 @@ public:
     void SetName(const std::wstring& p_strName) { m_strName = p_strName; }
     const std::wstring& GetTrackName() const { return m_strName; }
 
-    win::CNeroIsoIterator* CreateDirectoryIterator() override;
+    win::CNeroIsoIterator* CreateIterator() override;
     const char* GetName() override;
-    const wchar_t* GetUnicodeName() override { return m_strName.c_str(); }
+    const wchar_t* WideName() override { return m_strName.c_str(); }
 
     // Walks the track's entries, one copy at a time.
     class QVNeroRootIterator : public win::CNeroIsoIterator {
     public:
         explicit QVNeroRootIterator(QVNeroIsoTrack& p_track);
-        win::CNeroIsoEntry* GetCurrentEntry() override { return m_pCurrent; }
+        win::CNeroIsoEntry* Current() override { return m_pCurrent; }
         void Next() override;
 
     private:

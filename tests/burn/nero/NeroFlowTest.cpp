@@ -284,12 +284,12 @@ TEST(NeroFlow, UserDialogQuestionsGetRealAnswers) {
     burn::g_nNeroPercent = 42;
     burn::ClearNeroText();
     char l_szNote[] = "Speed lowered to 16x";
-    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::DLG_MESSAGEINFO, l_szNote),
-              win::DLG_RETURN_OK);
-    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::DLG_NON_EMPTY_CDRW, nullptr),
-              win::DLG_RETURN_EXIT);
-    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::DLG_WAITCD, nullptr),
-              win::DLG_RETURN_EXIT);
+    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::NeroDialogNote, l_szNote),
+              win::NeroDialogOk);
+    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::NeroDialogWrittenRewritable, nullptr),
+              win::NeroDialogExit);
+    EXPECT_EQ(burn::QVNero::UserDialogCallback(nullptr, win::NeroDialogWaitForDisc, nullptr),
+              win::NeroDialogExit);
     EXPECT_EQ(burn::g_nNeroPercent, 42);
     EXPECT_EQ(burn::GetNeroText(), L"Speed lowered to 16x\r\n");
 }

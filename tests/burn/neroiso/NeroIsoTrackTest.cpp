@@ -21,9 +21,9 @@ namespace {
 std::set<std::pair<std::wstring, std::int64_t>> List(win::CNeroIsoIterator* p_pIter) {
     std::unique_ptr<win::CNeroIsoIterator> l_pIter(p_pIter);
     std::set<std::pair<std::wstring, std::int64_t>> l_result;
-    for (win::CNeroIsoEntry* l_p = l_pIter->GetCurrentEntry(); l_p;
-         l_pIter->Next(), l_p = l_pIter->GetCurrentEntry())
-        l_result.insert({l_p->GetUnicodeName(), l_p->GetLength()});
+    for (win::CNeroIsoEntry* l_p = l_pIter->Current(); l_p;
+         l_pIter->Next(), l_p = l_pIter->Current())
+        l_result.insert({l_p->WideName(), l_p->GetLength()});
     return l_result;
 }
 
@@ -32,8 +32,8 @@ std::string ReadAll(win::CNeroIsoHandle& p_handle) {
     if (!l_pData) return "<none>";
     std::string l_str;
     win::BYTE l_buf[3];
-    while (!l_pData->EOFCallback()) {
-        const win::DWORD l_n = l_pData->IOCallback(l_buf, sizeof l_buf);
+    while (!l_pData->AtEnd()) {
+        const win::DWORD l_n = l_pData->ReadData(l_buf, sizeof l_buf);
         l_str.append(reinterpret_cast<const char*>(l_buf), l_n);
         if (l_n == 0) break;
     }
@@ -54,14 +54,14 @@ TEST_F(NeroIsoTrackTest, FolderListsItsContentsWithoutDots) {
     EXPECT_STREQ(l_folder.GetName(), "Data");
     EXPECT_EQ(l_folder.CreateHandle(), nullptr);
     using Set = std::set<std::pair<std::wstring, std::int64_t>>;
-    EXPECT_EQ(List(l_folder.CreateDirectoryIterator()), (Set{{L"a.txt", 5}, {L"Sub", -1}}));
+    EXPECT_EQ(List(l_folder.CreateIterator()), (Set{{L"a.txt", 5}, {L"Sub", -1}}));
     // A pattern lists the matching names in the pattern's folder.
     EXPECT_EQ(List(new QVNeroIsoIterator(L"C:\\Stage\\Data\\*.txt")), (Set{{L"a.txt", 5}}));
     EXPECT_EQ(List(new QVNeroIsoIterator(L"C:\\Stage\\Missing")), Set{});
 
     QVNeroIsoEntry l_file;
     ASSERT_TRUE(l_file.Load(L"C:\\Stage\\Data\\a.txt"));
-    EXPECT_EQ(List(l_file.CreateDirectoryIterator()), Set{});
+    EXPECT_EQ(List(l_file.CreateIterator()), Set{});
     std::unique_ptr<win::CNeroIsoHandle> l_pHandle(l_file.CreateHandle());
     ASSERT_TRUE(l_pHandle);
     EXPECT_EQ(ReadAll(*l_pHandle), "alpha");
@@ -93,7 +93,7 @@ TEST_F(NeroIsoTrackTest, NamesOutsideTheAnsiCodePageAreKeptWhole) {
     m_machine.WriteFile(l_strPath, "data");
     QVNeroIsoEntry l_entry;
     ASSERT_TRUE(l_entry.Load(l_strPath));
-    EXPECT_STREQ(l_entry.GetUnicodeName(), L"\u0416\u0443\u0440\u043d\u0430\u043b \u20ac.txt");
+    EXPECT_STREQ(l_entry.WideName(), L"\u0416\u0443\u0440\u043d\u0430\u043b \u20ac.txt");
     // The narrow name shows what the code page can (the euro sign is in Windows-1252).
     EXPECT_STREQ(l_entry.GetName(), "?????? \x80.txt");
     std::unique_ptr<win::CNeroIsoHandle> l_pHandle(l_entry.CreateHandle());
@@ -117,13 +117,13 @@ TEST_F(NeroIsoTrackTest, TrackHoldsOnlyEntriesThatLoaded) {
     QVNeroIsoTrack l_track;
     l_track.SetName(L"Quovane");
     EXPECT_STREQ(l_track.GetName(), "Quovane");
-    EXPECT_EQ(List(l_track.CreateDirectoryIterator()).size(), 0u); // an empty track ends at once
+    EXPECT_EQ(List(l_track.CreateIterator()).size(), 0u); // an empty track ends at once
     EXPECT_TRUE(l_track.AddEntry(L"C:\\Stage\\one.txt"));
     EXPECT_FALSE(l_track.AddEntry(L"C:\\Stage\\gone.txt"));
     EXPECT_TRUE(l_track.AddEntry(L"C:\\Stage\\Two"));
     EXPECT_EQ(l_track.GetCount(), 2u);
     using Set = std::set<std::pair<std::wstring, std::int64_t>>;
-    EXPECT_EQ(List(l_track.CreateDirectoryIterator()), (Set{{L"one.txt", 1}, {L"Two", -1}}));
+    EXPECT_EQ(List(l_track.CreateIterator()), (Set{{L"one.txt", 1}, {L"Two", -1}}));
     l_track.RemoveAll();
     EXPECT_EQ(l_track.GetCount(), 0u);
 }
@@ -138,7 +138,7 @@ TEST_F(NeroIsoTrackTest, EntryTimeIsTheLocalModificationTime) {
     QVNeroIsoEntry l_entry;
     ASSERT_TRUE(l_entry.Load(L"C:\\Stage\\t.txt"));
     std::tm l_tm{};
-    ASSERT_TRUE(l_entry.GetEntryTime(&l_tm));
+    ASSERT_TRUE(l_entry.GetTime(&l_tm));
     EXPECT_EQ(l_tm.tm_year, 124);
     EXPECT_EQ(l_tm.tm_mon, 2);
     EXPECT_EQ(l_tm.tm_mday, 1);

@@ -4,7 +4,7 @@
 // program hands in. Its recorders are the emulated ones of machine.ini (win/burn/Recorders.h),
 // with a few keys of this API's own:
 //   [Nero]
-//   Library=0               ; the API is not there: NeroGlueConnect fails
+//   Library=0               ; the API is not there: NeroLoaderConnect fails
 //   ImageRecorder=0         ; no "Virtual" image recorder at the end of the drive list
 //   [Recorder F]
 //   Adapter=Virtual         ; the host adapter the drive list names (default "atapi")
@@ -21,45 +21,44 @@
 namespace win {
 
 // The loader: binds the API; FALSE when it is not installed on the machine.
-BOOL NeroGlueConnect(void* p_pReserved);
-void NeroGlueDone();
+BOOL NeroLoaderConnect(void* p_pReserved);
+void NeroLoaderDone();
 
 // ---- initialisation ------------------------------------------------------------------------
 
-using NERO_IDLE_CALLBACK = BOOL (*)(void* p_pUserData);
+using NeroIdleCallback = BOOL (*)(void* p_pUserData);
 
 // The questions the API asks through the user-dialog callback, and their answers.
-enum NeroUserDlgInOut : int {
-    DLG_WAITCD = 1,         // no disc in the drive: wait for one (DLG_RETURN_CONTINUE) or not
-    DLG_NON_EMPTY_CDRW = 2, // a written rewritable disc: erase it first (CONTINUE) or not
-    DLG_MESSAGEINFO = 3,    // a note for the user; the data is its narrow text
-    DLG_RETURN_EXIT = 100,
-    DLG_RETURN_CONTINUE = 101,
-    DLG_RETURN_OK = 102,
+enum NeroDialog : int {
+    NeroDialogWaitForDisc = 1, // no disc in the drive: wait for one (NeroDialogContinue) or not
+    NeroDialogWrittenRewritable = 2, // a written rewritable disc: erase it first (CONTINUE) or not
+    NeroDialogNote = 3,              // a note for the user; the data is its narrow text
+    NeroDialogExit = 100,
+    NeroDialogContinue = 101,
+    NeroDialogOk = 102,
 };
-using NERO_USER_DIALOG = NeroUserDlgInOut (*)(void* p_pUserData, NeroUserDlgInOut p_type,
-                                              void* p_pData);
+using NeroUserDialogCallback = NeroDialog (*)(void* p_pUserData, NeroDialog p_type, void* p_pData);
 
-struct NERO_SETTINGS {
-    const char* nstNeroFilesPath = nullptr;
-    const char* nstVendor = nullptr;
-    const char* nstSoftware = nullptr;
-    const char* nstLanguageFile = nullptr;
-    NERO_IDLE_CALLBACK nstIdleCallback = nullptr;
-    void* nstIdleUserData = nullptr;
-    NERO_USER_DIALOG nstUserDialogCallback = nullptr;
-    void* nstUserDialogUserData = nullptr;
+struct NeroSettings {
+    const char* pszFilesPath = nullptr;
+    const char* pszVendor = nullptr;
+    const char* pszSoftware = nullptr;
+    const char* pszLanguageFile = nullptr;
+    NeroIdleCallback pfnIdle = nullptr;
+    void* pIdleUserData = nullptr;
+    NeroUserDialogCallback pfnUserDialog = nullptr;
+    void* pUserDialogUserData = nullptr;
 };
 
-enum NEROAPI_INIT_ERROR : int {
-    NEROAPI_INIT_OK = 0,
-    NEROAPI_INIT_INVALID_ARGS = 1,
-    NEROAPI_INIT_UNSPECIFIED_ERROR = 2,
-    NEROAPI_INIT_NOT_CONNECTED = 3,
+enum NeroInitResult : int {
+    NeroInitOk = 0,
+    NeroInitBadArguments = 1,
+    NeroInitFailed = 2,
+    NeroInitNotBound = 3,
 };
 
 // 0 on success. The settings are kept until NeroDone; so are the callbacks.
-NEROAPI_INIT_ERROR NeroInit(const NERO_SETTINGS* p_pSettings, const char* p_pszReserved);
+NeroInitResult NeroInit(const NeroSettings* p_pSettings, const char* p_pszReserved);
 void NeroClearErrors();
 // Closes what is still open; the API may be initialised again afterwards.
 BOOL NeroDone();
@@ -67,154 +66,153 @@ BOOL NeroDone();
 // ---- drives --------------------------------------------------------------------------------
 
 // Media the drive list asks for.
-constexpr DWORD MEDIA_DVD_M = 0x00004; // DVD-R, DVD-RW
-constexpr DWORD MEDIA_DVD_P = 0x00008; // DVD+R, DVD+RW
-constexpr DWORD MEDIA_DVD_RAM = 0x00010;
-constexpr DWORD MEDIA_CD = 0x40000; // CD-R
-constexpr DWORD MEDIA_CDRW = 0x80000;
-constexpr DWORD MEDIA_DVD_ANY = MEDIA_DVD_M | MEDIA_DVD_P | MEDIA_DVD_RAM;
+constexpr DWORD kNeroMediaDvdMinus = 0x00004; // DVD-R, DVD-RW
+constexpr DWORD kNeroMediaDvdPlus = 0x00008;  // DVD+R, DVD+RW
+constexpr DWORD kNeroMediaDvdRam = 0x00010;
+constexpr DWORD kNeroMediaCd = 0x40000; // CD-R
+constexpr DWORD kNeroMediaCdRw = 0x80000;
+constexpr DWORD kNeroMediaDvdAny = kNeroMediaDvdMinus | kNeroMediaDvdPlus | kNeroMediaDvdRam;
 
 // One device, 1720 bytes as the API lays it out.
-struct NERO_SCSI_DEVICE_INFO {
-    char nsdiDeviceName[64];      // the drive's product name
-    char nsdiHostAdapterName[20]; // "Virtual" for the API's image recorder
-    char nsdiDriveLetter;         // upper case, 0 for a recorder without a drive
-    char nsdiReserved0[3];
-    DWORD nsdiCapabilities;
-    DWORD nsdiMaxWriteSpeed; // in multiples of 150 KiB/s
-    BYTE nsdiReserved[1720 - 96];
+struct NeroDeviceRecord {
+    char szName[64];    // the drive's product name
+    char szAdapter[20]; // "Virtual" for the API's image recorder
+    char cDrive;        // upper case, 0 for a recorder without a drive
+    char reserved0[3];
+    DWORD dwCapabilities;
+    DWORD dwMaxSpeed; // in multiples of 150 KiB/s
+    BYTE reserved[1720 - 96];
 };
-static_assert(sizeof(NERO_SCSI_DEVICE_INFO) == 1720, "device record size");
-static_assert(offsetof(NERO_SCSI_DEVICE_INFO, nsdiHostAdapterName) == 64, "adapter name");
-static_assert(offsetof(NERO_SCSI_DEVICE_INFO, nsdiDriveLetter) == 84, "drive letter");
+static_assert(sizeof(NeroDeviceRecord) == 1720, "device record size");
+static_assert(offsetof(NeroDeviceRecord, szAdapter) == 64, "adapter name");
+static_assert(offsetof(NeroDeviceRecord, cDrive) == 84, "drive letter");
 
-struct NERO_SCSI_DEVICE_INFOS {
-    DWORD nsdisNumDevInfos;
-    DWORD nsdisReserved;
-    // nsdisNumDevInfos records follow; DeviceInfoAt reaches them.
+struct NeroDeviceList {
+    DWORD dwCount;
+    DWORD dwReserved;
+    // dwCount records follow; DeviceInfoAt reaches them.
 };
-NERO_SCSI_DEVICE_INFO* NeroDeviceInfoAt(NERO_SCSI_DEVICE_INFOS* p_pInfos, DWORD p_nIndex);
+NeroDeviceRecord* NeroDeviceAt(NeroDeviceList* p_pInfos, DWORD p_nIndex);
 
 // The recorders that take any of the media; null when the API is not initialised. Freed with
 // NeroFreeMem.
-NERO_SCSI_DEVICE_INFOS* NeroGetAvailableDrivesEx(DWORD p_dwMediaFlags, void* p_pReserved);
+NeroDeviceList* NeroGetAvailableDrivesEx(DWORD p_dwMediaFlags, void* p_pReserved);
 
 struct NeroDevice__;
-using NERO_DEVICEHANDLE = NeroDevice__*;
+using NeroDeviceHandle = NeroDevice__*;
 
-NERO_DEVICEHANDLE NeroOpenDevice(const NERO_SCSI_DEVICE_INFO* p_pDevice);
-void NeroCloseDevice(NERO_DEVICEHANDLE p_hDevice);
+NeroDeviceHandle NeroOpenDevice(const NeroDeviceRecord* p_pDevice);
+void NeroCloseDevice(NeroDeviceHandle p_hDevice);
 
 // ---- the disc ------------------------------------------------------------------------------
 
-constexpr DWORD NCDI_READ_ALL = 2; // the information of every track
+constexpr DWORD kNeroDiscInfoAllTracks = 2; // the information of every track
 
-enum NERO_MEDIUM_TYPE : DWORD {
-    NMT_NONE = 0,
-    NMT_CD_ROM = 1,
-    NMT_CD_RECORDABLE = 2,
-    NMT_CD_REWRITEABLE = 3,
-    NMT_DVD = 4,
+enum NeroMedium : DWORD {
+    NeroMediumNone = 0,
+    NeroMediumCdRom = 1,
+    NeroMediumCdR = 2,
+    NeroMediumCdRw = 3,
+    NeroMediumDvd = 4,
 };
 
 // The medium as the write description names it: one of the drive-list media bits.
-using NERO_MEDIA_TYPE = DWORD;
-constexpr NERO_MEDIA_TYPE MEDIA_NONE = 0;
+using NeroMediaBits = DWORD;
+constexpr NeroMediaBits kNeroMediaNone = 0;
 
-struct NERO_TRACK_INFO {
-    DWORD ntiSessionNumber;
-    DWORD ntiTrackNumber;
-    DWORD ntiTrackStartBlk;
-    DWORD ntiTrackLengthInBlks;
+struct NeroTrackRecord {
+    DWORD dwSession;
+    DWORD dwTrack;
+    DWORD dwStartBlock;
+    DWORD dwBlocks;
 };
 
-struct NERO_CD_INFO {
-    DWORD ncdiFreeCapacityInBlocks;
-    DWORD ncdiIsWriteable;
-    NERO_MEDIUM_TYPE ncdiMediumType; // byte 8: what kind of disc
-    char ncdiArtist[65];
-    char ncdiTitle[65];
-    BYTE ncdiReserved0[10];
-    NERO_MEDIA_TYPE ncdiMediaType; // byte 152: the media the write description names
-    DWORD ncdiAvailableSpeeds;
-    BYTE ncdiReserved1[112];
-    DWORD ncdiNumTracks; // byte 272
-    NERO_TRACK_INFO ncdiTrackInfos[1];
+struct NeroDiscInfo {
+    DWORD dwFreeBlocks;
+    DWORD dwWritable;
+    NeroMedium medium; // byte 8: what kind of disc
+    char szArtist[65];
+    char szTitle[65];
+    BYTE reserved0[10];
+    NeroMediaBits media; // byte 152: the media the write description names
+    DWORD dwSpeeds;
+    BYTE reserved1[112];
+    DWORD dwTrackCount; // byte 272
+    NeroTrackRecord tracks[1];
 };
-static_assert(offsetof(NERO_CD_INFO, ncdiMediumType) == 8, "medium type");
-static_assert(offsetof(NERO_CD_INFO, ncdiMediaType) == 152, "media type");
-static_assert(offsetof(NERO_CD_INFO, ncdiNumTracks) == 272, "track count");
+static_assert(offsetof(NeroDiscInfo, medium) == 8, "medium type");
+static_assert(offsetof(NeroDiscInfo, media) == 152, "media type");
+static_assert(offsetof(NeroDiscInfo, dwTrackCount) == 272, "track count");
 
 // The disc in the drive; null when there is none or it cannot be read. Freed with NeroFreeMem.
-NERO_CD_INFO* NeroGetCDInfo(NERO_DEVICEHANDLE p_hDevice, DWORD p_dwFlags);
+NeroDiscInfo* NeroGetCDInfo(NeroDeviceHandle p_hDevice, DWORD p_dwFlags);
 
 void NeroFreeMem(void* p_pMem);
 
 // ---- erasing -------------------------------------------------------------------------------
 
-enum NEROAPI_CDRW_ERASE_MODE : int { NEROAPI_ERASE_ENTIRE = 0, NEROAPI_ERASE_QUICK = 1 };
+enum NeroEraseMode : int { NeroEraseFull = 0, NeroEraseQuick = 1 };
 
 // The estimated time in seconds; -1 no disc, -2 the recorder cannot erase, -3 the disc is not
 // rewritable.
-int NeroGetCDRWErasingTime(NERO_DEVICEHANDLE p_hDevice, int p_nMode);
+int NeroGetCDRWErasingTime(NeroDeviceHandle p_hDevice, int p_nMode);
 // 0 on success. Runs for the estimated time (on the machine's clock).
-int NeroEraseCDRW(NERO_DEVICEHANDLE p_hDevice, int p_nMode);
+int NeroEraseCDRW(NeroDeviceHandle p_hDevice, int p_nMode);
 
 // ---- burning -------------------------------------------------------------------------------
 
-using NERO_PROGRESS_CALLBACK = BOOL (*)(void* p_pUserData, DWORD p_dwProgressInPercent);
-using NERO_ABORTED_CALLBACK = BOOL (*)(void* p_pUserData);
-enum NERO_TEXT_TYPE : int { NERO_TEXT_INFO = 0, NERO_TEXT_STOP = 1, NERO_TEXT_EXCLAMATION = 2 };
-using NERO_ADD_LOG_LINE_CALLBACK = void (*)(void* p_pUserData, NERO_TEXT_TYPE p_type,
-                                            const char* p_pszText);
-using NERO_SET_PHASE_CALLBACK = void (*)(void* p_pUserData, const char* p_pszText);
-using NERO_DISABLE_ABORT_CALLBACK = void (*)(void* p_pUserData, BOOL p_bAbortEnabled);
+using NeroProgressCallback = BOOL (*)(void* p_pUserData, DWORD p_dwProgressInPercent);
+using NeroAbortedCallback = BOOL (*)(void* p_pUserData);
+enum NeroLogKind : int { NeroLogInfo = 0, NeroLogStop = 1, NeroLogWarning = 2 };
+using NeroLogLineCallback = void (*)(void* p_pUserData, NeroLogKind p_type, const char* p_pszText);
+using NeroPhaseCallback = void (*)(void* p_pUserData, const char* p_pszText);
+using NeroAbortEnableCallback = void (*)(void* p_pUserData, BOOL p_bAbortEnabled);
 
-struct NERO_PROGRESS {
-    NERO_PROGRESS_CALLBACK npProgressCallback = nullptr;
-    NERO_ABORTED_CALLBACK npAbortedCallback = nullptr;
-    NERO_ADD_LOG_LINE_CALLBACK npAddLogLineCallback = nullptr;
-    NERO_SET_PHASE_CALLBACK npSetPhaseCallback = nullptr;
-    void* npUserData = nullptr;
-    NERO_DISABLE_ABORT_CALLBACK npDisableAbortCallback = nullptr;
-    void* npSetMajorPhaseCallback = nullptr;
-    void* npSubTaskProgressCallback = nullptr;
+struct NeroProgress {
+    NeroProgressCallback pfnProgress = nullptr;
+    NeroAbortedCallback pfnAborted = nullptr;
+    NeroLogLineCallback pfnLogLine = nullptr;
+    NeroPhaseCallback pfnPhase = nullptr;
+    void* pUserData = nullptr;
+    NeroAbortEnableCallback pfnAbortEnable = nullptr;
+    void* pMajorPhase = nullptr;
+    void* pSubTaskProgress = nullptr;
 };
 
-// What NeroBurn writes in format NERO_ISO_AUDIO_CD: an ISO track, no audio tracks.
-struct NERO_WRITE_CD {
-    const char* nwcdArtist = nullptr;
-    const char* nwcdTitle = nullptr;
-    CNeroIsoTrack* nwcdIsoTrack = nullptr;
-    BOOL nwcdCDExtra = FALSE;
-    void* nwcdpCDStamp = nullptr;
-    DWORD nwcdNumTracks = 0;
-    NERO_MEDIA_TYPE nwcdMediaType = MEDIA_NONE;
+// What NeroBurn writes in format kNeroFormatIsoTrack: an ISO track, no audio tracks.
+struct NeroWriteDescription {
+    const char* pszArtist = nullptr;
+    const char* pszTitle = nullptr;
+    CNeroIsoTrack* pIsoTrack = nullptr;
+    BOOL bCdExtra = FALSE;
+    void* pStamp = nullptr;
+    DWORD dwAudioTracks = 0;
+    NeroMediaBits media = kNeroMediaNone;
 };
 
-constexpr int NERO_ISO_AUDIO_CD = 0;
+constexpr int kNeroFormatIsoTrack = 0;
 
-constexpr DWORD NBF_SPEED_TEST = 0x00001;
-constexpr DWORD NBF_SIMULATE = 0x00002;
-constexpr DWORD NBF_WRITE = 0x00004;
-constexpr DWORD NBF_DAO = 0x00008;
-constexpr DWORD NBF_CLOSE_SESSION = 0x00040;
-constexpr DWORD NBF_BUF_UNDERRUN_PROT = 0x00100;
-constexpr DWORD NBF_DETECT_NON_EMPTY_CDRW = 0x00200;
+constexpr DWORD kNeroBurnSpeedTest = 0x00001;
+constexpr DWORD kNeroBurnSimulate = 0x00002;
+constexpr DWORD kNeroBurnWrite = 0x00004;
+constexpr DWORD kNeroBurnDiscAtOnce = 0x00008;
+constexpr DWORD kNeroBurnCloseSession = 0x00040;
+constexpr DWORD kNeroBurnUnderrunProtection = 0x00100;
+constexpr DWORD kNeroBurnDetectWrittenRewritable = 0x00200;
 
-enum NEROAPI_BURN_ERROR : int {
-    NEROAPI_BURN_OK = 0,
-    NEROAPI_BURN_UNKNOWN_CD_FORMAT = 1,
-    NEROAPI_BURN_INVALID_DRIVE = 2,
-    NEROAPI_BURN_FAILED = 3,
-    NEROAPI_BURN_FUNCTION_NOT_ALLOWED = 4,
-    NEROAPI_BURN_DRIVE_NOT_ALLOWED = 5,
-    NEROAPI_BURN_USER_ABORT = 6,
+enum NeroBurnResult : int {
+    NeroBurnOk = 0,
+    NeroBurnUnknownFormat = 1,
+    NeroBurnInvalidDrive = 2,
+    NeroBurnFailed = 3,
+    NeroBurnNotAllowed = 4,
+    NeroBurnDriveNotAllowed = 5,
+    NeroBurnUserAbort = 6,
 };
 
-// Writes the track onto the disc; with NBF_SIMULATE nothing is written. Speed 0 is the
+// Writes the track onto the disc; with kNeroBurnSimulate nothing is written. Speed 0 is the
 // recorder's fastest.
-NEROAPI_BURN_ERROR NeroBurn(NERO_DEVICEHANDLE p_hDevice, int p_nFormat, void* p_pWriteCD,
-                            DWORD p_dwFlags, DWORD p_dwSpeed, NERO_PROGRESS* p_pProgress);
+NeroBurnResult NeroBurn(NeroDeviceHandle p_hDevice, int p_nFormat, void* p_pWriteCD,
+                        DWORD p_dwFlags, DWORD p_dwSpeed, NeroProgress* p_pProgress);
 
 } // namespace win

@@ -21,8 +21,8 @@ constexpr const char* kVirtualAdapter = "Virtual";
 struct ApiState {
     bool bConnected = false;
     bool bInitialised = false;
-    NERO_SETTINGS settings;
-    std::set<NERO_DEVICEHANDLE> openDevices;
+    NeroSettings settings;
+    std::set<NeroDeviceHandle> openDevices;
     // Failures a recorder's NeroBurnError still has to give, per drive letter.
     std::map<wchar_t, int> failuresLeft;
 };
@@ -32,15 +32,15 @@ struct ApiState {
 ApiState& State();
 std::mutex& StateMutex();
 
-bool IsOpen(NERO_DEVICEHANDLE p_hDevice);
+bool IsOpen(NeroDeviceHandle p_hDevice);
 // The [Recorder X] key of machine.ini.
 std::wstring RecorderSetting(wchar_t p_cLetter, const std::wstring& p_strKey,
                              const std::wstring& p_strDefault);
 int RecorderInt(wchar_t p_cLetter, const std::wstring& p_strKey, int p_nDefault);
 // The drive-list bit of a disc kind; 0 for a kind the API does not write.
 DWORD MediaBitOf(burn::MediaKind p_kind);
-// Calls the program's user dialog; DLG_RETURN_EXIT without one.
-NeroUserDlgInOut AskUser(NeroUserDlgInOut p_type, void* p_pData);
+// Calls the program's user dialog; NeroDialogExit without one.
+NeroDialog AskUser(NeroDialog p_type, void* p_pData);
 // Blanks the disc in the drive; a Win32 code.
 DWORD BlankDisc(wchar_t p_cLetter);
 

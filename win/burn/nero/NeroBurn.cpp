@@ -24,7 +24,7 @@ namespace win {
 namespace {
 
 std::wstring NameOf(CNeroIsoEntry& p_entry) {
-    const wchar_t* l_pszWide = p_entry.GetUnicodeName();
+    const wchar_t* l_pszWide = p_entry.WideName();
     if (l_pszWide) return l_pszWide;
     const char* l_pszName = p_entry.GetName();
     return text::AnsiToWide(l_pszName ? l_pszName : "");
@@ -34,7 +34,7 @@ FILETIME TimeOf(CNeroIsoEntry& p_entry) {
     std::tm l_tm{};
     FILETIME l_ftLocal, l_ft;
     GetSystemTimeAsFileTime(&l_ft);
-    if (!p_entry.GetEntryTime(&l_tm)) return l_ft;
+    if (!p_entry.GetTime(&l_tm)) return l_ft;
     SYSTEMTIME l_st;
     l_st.wYear = static_cast<WORD>(l_tm.tm_year + 1900);
     l_st.wMonth = static_cast<WORD>(l_tm.tm_mon + 1);
@@ -49,37 +49,37 @@ FILETIME TimeOf(CNeroIsoEntry& p_entry) {
 
 class Burner {
 public:
-    Burner(NERO_PROGRESS* p_pProgress) : m_pProgress(p_pProgress) {}
+    Burner(NeroProgress* p_pProgress) : m_pProgress(p_pProgress) {}
 
     void Phase(const std::string& p_strText) {
-        if (m_pProgress && m_pProgress->npSetPhaseCallback)
-            m_pProgress->npSetPhaseCallback(m_pProgress->npUserData, p_strText.c_str());
+        if (m_pProgress && m_pProgress->pfnPhase)
+            m_pProgress->pfnPhase(m_pProgress->pUserData, p_strText.c_str());
     }
-    void Log(NERO_TEXT_TYPE p_type, const std::wstring& p_strText) {
-        if (m_pProgress && m_pProgress->npAddLogLineCallback)
-            m_pProgress->npAddLogLineCallback(m_pProgress->npUserData, p_type,
-                                              text::WideToAnsi(p_strText).c_str());
+    void Log(NeroLogKind p_type, const std::wstring& p_strText) {
+        if (m_pProgress && m_pProgress->pfnLogLine)
+            m_pProgress->pfnLogLine(m_pProgress->pUserData, p_type,
+                                    text::WideToAnsi(p_strText).c_str());
     }
     // The program's progress callback; true when it asks to abort.
     bool Progress(DWORD p_dwPercent) {
-        if (m_pProgress && m_pProgress->npProgressCallback &&
-            m_pProgress->npProgressCallback(m_pProgress->npUserData, p_dwPercent))
+        if (m_pProgress && m_pProgress->pfnProgress &&
+            m_pProgress->pfnProgress(m_pProgress->pUserData, p_dwPercent))
             return true;
         return Aborted();
     }
     void Idle() {
-        NERO_IDLE_CALLBACK l_pIdle;
+        NeroIdleCallback l_pIdle;
         void* l_pUserData;
         {
             std::lock_guard<std::mutex> l_lock(nero::StateMutex());
-            l_pIdle = nero::State().settings.nstIdleCallback;
-            l_pUserData = nero::State().settings.nstIdleUserData;
+            l_pIdle = nero::State().settings.pfnIdle;
+            l_pUserData = nero::State().settings.pIdleUserData;
         }
         if (l_pIdle) l_pIdle(l_pUserData);
     }
     bool Aborted() {
-        return m_pProgress && m_pProgress->npAbortedCallback &&
-               m_pProgress->npAbortedCallback(m_pProgress->npUserData);
+        return m_pProgress && m_pProgress->pfnAborted &&
+               m_pProgress->pfnAborted(m_pProgress->pUserData);
     }
 
     // Adds the iterator's entries below the image folder; false with the failure logged.
@@ -89,15 +89,15 @@ public:
         if (!l_pIter) return true;
         // A folder that lists itself would never end.
         if (p_nDepth > 64) return Refuse(p_strImageDir, L"folders nest too deep");
-        for (CNeroIsoEntry* l_p = l_pIter->GetCurrentEntry(); l_p;
-             l_pIter->Next(), l_p = l_pIter->GetCurrentEntry()) {
+        for (CNeroIsoEntry* l_p = l_pIter->Current(); l_p;
+             l_pIter->Next(), l_p = l_pIter->Current()) {
             const std::wstring l_strPath =
                 (p_strImageDir.empty() ? L"" : p_strImageDir + L"\\") + NameOf(*l_p);
             const FILETIME l_ft = TimeOf(*l_p);
             if (l_p->GetLength() < 0) {
                 if (DWORD l_dw = p_builder.AddDirectory(l_strPath, &l_ft))
                     return Refuse(p_builder, l_dw);
-                if (!AddEntries(p_builder, l_p->CreateDirectoryIterator(), l_strPath, p_nDepth + 1))
+                if (!AddEntries(p_builder, l_p->CreateIterator(), l_strPath, p_nDepth + 1))
                     return false;
                 continue;
             }
@@ -113,12 +113,12 @@ public:
         return Refuse(p_builder.ErrorPath(), p_builder.ErrorText());
     }
     bool Refuse(const std::wstring& p_strPath, const std::wstring& p_strText) {
-        Log(NERO_TEXT_STOP, p_strPath + L": " + p_strText);
+        Log(NeroLogStop, p_strPath + L": " + p_strText);
         return false;
     }
 
 private:
-    NERO_PROGRESS* m_pProgress;
+    NeroProgress* m_pProgress;
 };
 
 } // namespace
@@ -131,42 +131,42 @@ DWORD BlankDisc(wchar_t p_cLetter) {
 
 } // namespace nero
 
-NEROAPI_BURN_ERROR NeroBurn(NERO_DEVICEHANDLE p_hDevice, int p_nFormat, void* p_pWriteCD,
-                            DWORD p_dwFlags, DWORD p_dwSpeed, NERO_PROGRESS* p_pProgress) {
-    if (!nero::IsOpen(p_hDevice) || p_hDevice->bVirtual) return NEROAPI_BURN_INVALID_DRIVE;
-    if (p_nFormat != NERO_ISO_AUDIO_CD) return NEROAPI_BURN_UNKNOWN_CD_FORMAT;
-    auto* l_pWrite = static_cast<NERO_WRITE_CD*>(p_pWriteCD);
-    if (!l_pWrite || !l_pWrite->nwcdIsoTrack || l_pWrite->nwcdNumTracks != 0)
-        return NEROAPI_BURN_UNKNOWN_CD_FORMAT;
+NeroBurnResult NeroBurn(NeroDeviceHandle p_hDevice, int p_nFormat, void* p_pWriteCD,
+                        DWORD p_dwFlags, DWORD p_dwSpeed, NeroProgress* p_pProgress) {
+    if (!nero::IsOpen(p_hDevice) || p_hDevice->bVirtual) return NeroBurnInvalidDrive;
+    if (p_nFormat != kNeroFormatIsoTrack) return NeroBurnUnknownFormat;
+    auto* l_pWrite = static_cast<NeroWriteDescription*>(p_pWriteCD);
+    if (!l_pWrite || !l_pWrite->pIsoTrack || l_pWrite->dwAudioTracks != 0)
+        return NeroBurnUnknownFormat;
     const wchar_t l_cLetter = p_hDevice->cLetter;
     Burner l_burner(p_pProgress);
 
     burn::MediaInfo l_media;
-    if (burn::GetMediaInfo(l_cLetter, l_media) != ERROR_SUCCESS) return NEROAPI_BURN_INVALID_DRIVE;
+    if (burn::GetMediaInfo(l_cLetter, l_media) != ERROR_SUCCESS) return NeroBurnInvalidDrive;
     if (!l_media.HasDisc()) {
-        if (nero::AskUser(DLG_WAITCD, nullptr) != DLG_RETURN_CONTINUE ||
+        if (nero::AskUser(NeroDialogWaitForDisc, nullptr) != NeroDialogContinue ||
             burn::GetMediaInfo(l_cLetter, l_media) != ERROR_SUCCESS || !l_media.HasDisc())
-            return NEROAPI_BURN_FAILED;
+            return NeroBurnFailed;
     }
     if (!l_media.bBlank) {
         // A written rewritable disc is erased only when the program agrees.
-        if (!(p_dwFlags & NBF_DETECT_NON_EMPTY_CDRW) || l_media.kind != burn::MediaKind::CdRw) {
-            l_burner.Log(NERO_TEXT_STOP, L"The disc is not empty");
-            return NEROAPI_BURN_FAILED;
+        if (!(p_dwFlags & kNeroBurnDetectWrittenRewritable) ||
+            l_media.kind != burn::MediaKind::CdRw) {
+            l_burner.Log(NeroLogStop, L"The disc is not empty");
+            return NeroBurnFailed;
         }
-        if (nero::AskUser(DLG_NON_EMPTY_CDRW, nullptr) != DLG_RETURN_CONTINUE)
-            return NEROAPI_BURN_USER_ABORT;
+        if (nero::AskUser(NeroDialogWrittenRewritable, nullptr) != NeroDialogContinue)
+            return NeroBurnUserAbort;
         if (nero::BlankDisc(l_cLetter) != ERROR_SUCCESS ||
             burn::GetMediaInfo(l_cLetter, l_media) != ERROR_SUCCESS)
-            return NEROAPI_BURN_FAILED;
+            return NeroBurnFailed;
     }
     burn::RecorderInfo l_recorder;
     if (burn::FindRecorder(l_cLetter, l_recorder) != ERROR_SUCCESS ||
         !l_recorder.Writes(l_media.kind))
-        return NEROAPI_BURN_DRIVE_NOT_ALLOWED;
-    if (l_pWrite->nwcdMediaType != MEDIA_NONE &&
-        !(l_pWrite->nwcdMediaType & nero::MediaBitOf(l_media.kind)))
-        return NEROAPI_BURN_FUNCTION_NOT_ALLOWED;
+        return NeroBurnDriveNotAllowed;
+    if (l_pWrite->media != kNeroMediaNone && !(l_pWrite->media & nero::MediaBitOf(l_media.kind)))
+        return NeroBurnNotAllowed;
 
     // A fault a test can ask for: the first NeroBurnErrorTimes burns (all, without it) fail
     // with the code of NeroBurnError.
@@ -181,29 +181,29 @@ NEROAPI_BURN_ERROR NeroBurn(NERO_DEVICEHANDLE p_hDevice, int p_nFormat, void* p_
                        .first;
         if (l_it->second != 0) {
             if (l_it->second > 0) --l_it->second;
-            return static_cast<NEROAPI_BURN_ERROR>(l_nFault);
+            return static_cast<NeroBurnResult>(l_nFault);
         }
     }
 
     l_burner.Phase("Preparing the image");
     burn::ImageBuilder l_builder;
-    l_builder.SetVolumeName(NameOf(*l_pWrite->nwcdIsoTrack));
+    l_builder.SetVolumeName(NameOf(*l_pWrite->pIsoTrack));
     l_builder.SetSizeLimit(l_media.FreeBytes());
-    if (!l_burner.AddEntries(l_builder, l_pWrite->nwcdIsoTrack->CreateDirectoryIterator(), L"", 0))
-        return NEROAPI_BURN_FAILED;
+    if (!l_burner.AddEntries(l_builder, l_pWrite->pIsoTrack->CreateIterator(), L"", 0))
+        return NeroBurnFailed;
     std::shared_ptr<burn::ImageStream> l_pImage;
     if (DWORD l_dw = l_builder.Build(l_pImage)) {
         l_burner.Refuse(l_builder, l_dw);
-        return NEROAPI_BURN_FAILED;
+        return NeroBurnFailed;
     }
-    if (l_burner.Aborted()) return NEROAPI_BURN_USER_ABORT;
+    if (l_burner.Aborted()) return NeroBurnUserAbort;
 
-    const bool l_bSimulate = (p_dwFlags & NBF_SIMULATE) && !(p_dwFlags & NBF_WRITE);
+    const bool l_bSimulate = (p_dwFlags & kNeroBurnSimulate) && !(p_dwFlags & kNeroBurnWrite);
     char l_szPhase[96];
     std::snprintf(l_szPhase, sizeof l_szPhase, "%s at %ux", l_bSimulate ? "Simulating" : "Writing",
                   p_dwSpeed == 0 ? 48u : static_cast<unsigned>(p_dwSpeed));
     l_burner.Phase(l_szPhase);
-    if (l_bSimulate) return l_burner.Progress(100) ? NEROAPI_BURN_USER_ABORT : NEROAPI_BURN_OK;
+    if (l_bSimulate) return l_burner.Progress(100) ? NeroBurnUserAbort : NeroBurnOk;
 
     // The recorder writes on a thread of its own; the program's callbacks run here, on the
     // caller's thread, since they keep its windows alive.
@@ -212,7 +212,7 @@ NEROAPI_BURN_ERROR NeroBurn(NERO_DEVICEHANDLE p_hDevice, int p_nFormat, void* p_
     std::atomic<bool> l_bDone{false};
     const ULONGLONG l_nSectors = (l_pImage->Size() + burn::kSectorBytes - 1) / burn::kSectorBytes;
     burn::WriteOptions l_options;
-    l_options.strVolumeLabel = NameOf(*l_pWrite->nwcdIsoTrack);
+    l_options.strVolumeLabel = NameOf(*l_pWrite->pIsoTrack);
     l_options.pCancel = &l_bCancel;
     l_options.onProgress = [&](const burn::WriteProgress& p_progress) {
         if (p_progress.action == burn::WriteAction::WritingData && p_progress.nLastWrittenLba > 0)
@@ -240,14 +240,14 @@ NEROAPI_BURN_ERROR NeroBurn(NERO_DEVICEHANDLE p_hDevice, int p_nFormat, void* p_
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     l_writer.join();
-    if (l_bCancel) return NEROAPI_BURN_USER_ABORT;
+    if (l_bCancel) return NeroBurnUserAbort;
     if (l_dwWrite != ERROR_SUCCESS) {
-        l_burner.Log(NERO_TEXT_STOP, l_strError.empty() ? L"Write error" : l_strError);
-        return NEROAPI_BURN_FAILED;
+        l_burner.Log(NeroLogStop, l_strError.empty() ? L"Write error" : l_strError);
+        return NeroBurnFailed;
     }
     l_burner.Progress(100);
-    l_burner.Log(NERO_TEXT_INFO, L"Burn process completed successfully");
-    return NEROAPI_BURN_OK;
+    l_burner.Log(NeroLogInfo, L"Burn process completed successfully");
+    return NeroBurnOk;
 }
 
 } // namespace win

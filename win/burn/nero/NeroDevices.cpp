@@ -25,7 +25,7 @@ std::mutex& StateMutex() {
     return *s_p;
 }
 
-bool IsOpen(NERO_DEVICEHANDLE p_hDevice) {
+bool IsOpen(NeroDeviceHandle p_hDevice) {
     std::lock_guard<std::mutex> l_lock(StateMutex());
     return p_hDevice && State().openDevices.count(p_hDevice) != 0;
 }
@@ -48,38 +48,38 @@ int RecorderInt(wchar_t p_cLetter, const std::wstring& p_strKey, int p_nDefault)
 DWORD MediaBitOf(burn::MediaKind p_kind) {
     switch (p_kind) {
     case burn::MediaKind::CdR:
-        return MEDIA_CD;
+        return kNeroMediaCd;
     case burn::MediaKind::CdRw:
-        return MEDIA_CDRW;
+        return kNeroMediaCdRw;
     case burn::MediaKind::DvdDashR:
     case burn::MediaKind::DvdDashRw:
     case burn::MediaKind::DvdDashRDualLayer:
-        return MEDIA_DVD_M;
+        return kNeroMediaDvdMinus;
     case burn::MediaKind::DvdPlusR:
     case burn::MediaKind::DvdPlusRw:
     case burn::MediaKind::DvdPlusRDualLayer:
-        return MEDIA_DVD_P;
+        return kNeroMediaDvdPlus;
     case burn::MediaKind::DvdRam:
-        return MEDIA_DVD_RAM;
+        return kNeroMediaDvdRam;
     default:
         return 0;
     }
 }
 
-NeroUserDlgInOut AskUser(NeroUserDlgInOut p_type, void* p_pData) {
-    NERO_USER_DIALOG l_pCallback;
+NeroDialog AskUser(NeroDialog p_type, void* p_pData) {
+    NeroUserDialogCallback l_pCallback;
     void* l_pUserData;
     {
         std::lock_guard<std::mutex> l_lock(StateMutex());
-        l_pCallback = State().settings.nstUserDialogCallback;
-        l_pUserData = State().settings.nstUserDialogUserData;
+        l_pCallback = State().settings.pfnUserDialog;
+        l_pUserData = State().settings.pUserDialogUserData;
     }
-    return l_pCallback ? l_pCallback(l_pUserData, p_type, p_pData) : DLG_RETURN_EXIT;
+    return l_pCallback ? l_pCallback(l_pUserData, p_type, p_pData) : NeroDialogExit;
 }
 
 } // namespace nero
 
-BOOL NeroGlueConnect(void* p_pReserved) {
+BOOL NeroLoaderConnect(void* p_pReserved) {
     // The library is there unless the machine says it is not.
     if (!machine::IsAttached() || machine::Ini().Get(L"Nero", L"Library", L"1") == L"0")
         return Fail(ERROR_MOD_NOT_FOUND, FALSE);
@@ -88,20 +88,20 @@ BOOL NeroGlueConnect(void* p_pReserved) {
     return TRUE;
 }
 
-void NeroGlueDone() {
+void NeroLoaderDone() {
     std::lock_guard<std::mutex> l_lock(nero::StateMutex());
     nero::State().bConnected = false;
 }
 
-NEROAPI_INIT_ERROR NeroInit(const NERO_SETTINGS* p_pSettings, const char* p_pszReserved) {
+NeroInitResult NeroInit(const NeroSettings* p_pSettings, const char* p_pszReserved) {
     std::lock_guard<std::mutex> l_lock(nero::StateMutex());
     nero::ApiState& l_state = nero::State();
-    if (!l_state.bConnected) return NEROAPI_INIT_NOT_CONNECTED;
-    if (!p_pSettings || !p_pSettings->nstSoftware || !p_pSettings->nstVendor)
-        return NEROAPI_INIT_INVALID_ARGS;
+    if (!l_state.bConnected) return NeroInitNotBound;
+    if (!p_pSettings || !p_pSettings->pszSoftware || !p_pSettings->pszVendor)
+        return NeroInitBadArguments;
     l_state.settings = *p_pSettings;
     l_state.bInitialised = true;
-    return NEROAPI_INIT_OK;
+    return NeroInitOk;
 }
 
 void NeroClearErrors() {}
@@ -109,22 +109,21 @@ void NeroClearErrors() {}
 BOOL NeroDone() {
     std::lock_guard<std::mutex> l_lock(nero::StateMutex());
     nero::ApiState& l_state = nero::State();
-    for (NERO_DEVICEHANDLE l_h : l_state.openDevices) delete l_h;
+    for (NeroDeviceHandle l_h : l_state.openDevices) delete l_h;
     l_state.openDevices.clear();
     l_state.failuresLeft.clear();
-    l_state.settings = NERO_SETTINGS();
+    l_state.settings = NeroSettings();
     l_state.bInitialised = false;
     return TRUE;
 }
 
-NERO_SCSI_DEVICE_INFO* NeroDeviceInfoAt(NERO_SCSI_DEVICE_INFOS* p_pInfos, DWORD p_nIndex) {
-    if (!p_pInfos || p_nIndex >= p_pInfos->nsdisNumDevInfos) return nullptr;
-    BYTE* l_pFirst = reinterpret_cast<BYTE*>(p_pInfos) + sizeof(NERO_SCSI_DEVICE_INFOS);
-    return reinterpret_cast<NERO_SCSI_DEVICE_INFO*>(l_pFirst +
-                                                    p_nIndex * sizeof(NERO_SCSI_DEVICE_INFO));
+NeroDeviceRecord* NeroDeviceAt(NeroDeviceList* p_pInfos, DWORD p_nIndex) {
+    if (!p_pInfos || p_nIndex >= p_pInfos->dwCount) return nullptr;
+    BYTE* l_pFirst = reinterpret_cast<BYTE*>(p_pInfos) + sizeof(NeroDeviceList);
+    return reinterpret_cast<NeroDeviceRecord*>(l_pFirst + p_nIndex * sizeof(NeroDeviceRecord));
 }
 
-NERO_SCSI_DEVICE_INFOS* NeroGetAvailableDrivesEx(DWORD p_dwMediaFlags, void* p_pReserved) {
+NeroDeviceList* NeroGetAvailableDrivesEx(DWORD p_dwMediaFlags, void* p_pReserved) {
     {
         std::lock_guard<std::mutex> l_lock(nero::StateMutex());
         if (!nero::State().bInitialised) return nullptr;
@@ -149,76 +148,74 @@ NERO_SCSI_DEVICE_INFOS* NeroGetAvailableDrivesEx(DWORD p_dwMediaFlags, void* p_p
     if (machine::Ini().Get(L"Nero", L"ImageRecorder", L"1") != L"0")
         l_records.push_back({"Image Recorder", nero::kVirtualAdapter, 0});
 
-    const size_t l_nBytes =
-        sizeof(NERO_SCSI_DEVICE_INFOS) + l_records.size() * sizeof(NERO_SCSI_DEVICE_INFO);
-    auto* l_pInfos = static_cast<NERO_SCSI_DEVICE_INFOS*>(std::calloc(1, l_nBytes));
+    const size_t l_nBytes = sizeof(NeroDeviceList) + l_records.size() * sizeof(NeroDeviceRecord);
+    auto* l_pInfos = static_cast<NeroDeviceList*>(std::calloc(1, l_nBytes));
     if (!l_pInfos) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
-    l_pInfos->nsdisNumDevInfos = static_cast<DWORD>(l_records.size());
+    l_pInfos->dwCount = static_cast<DWORD>(l_records.size());
     for (size_t l_i = 0; l_i < l_records.size(); ++l_i) {
-        NERO_SCSI_DEVICE_INFO* l_p = NeroDeviceInfoAt(l_pInfos, static_cast<DWORD>(l_i));
-        std::strncpy(l_p->nsdiDeviceName, l_records[l_i].strName.c_str(),
-                     sizeof l_p->nsdiDeviceName - 1);
-        std::strncpy(l_p->nsdiHostAdapterName, l_records[l_i].strAdapter.c_str(),
-                     sizeof l_p->nsdiHostAdapterName - 1);
-        l_p->nsdiDriveLetter = l_records[l_i].cLetter;
-        l_p->nsdiMaxWriteSpeed = 48;
+        // Filled apart and copied in: the records lie behind the list's header, where the
+        // compiler cannot follow a pointer to them.
+        NeroDeviceRecord l_record{};
+        std::strncpy(l_record.szName, l_records[l_i].strName.c_str(), sizeof l_record.szName - 1);
+        std::strncpy(l_record.szAdapter, l_records[l_i].strAdapter.c_str(),
+                     sizeof l_record.szAdapter - 1);
+        l_record.cDrive = l_records[l_i].cLetter;
+        l_record.dwMaxSpeed = 48;
+        std::memcpy(NeroDeviceAt(l_pInfos, static_cast<DWORD>(l_i)), &l_record, sizeof l_record);
     }
     return l_pInfos;
 }
 
-NERO_DEVICEHANDLE NeroOpenDevice(const NERO_SCSI_DEVICE_INFO* p_pDevice) {
+NeroDeviceHandle NeroOpenDevice(const NeroDeviceRecord* p_pDevice) {
     if (!p_pDevice) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     std::lock_guard<std::mutex> l_lock(nero::StateMutex());
     if (!nero::State().bInitialised) return Fail(ERROR_NOT_READY, nullptr);
     auto* l_pDevice = new NeroDevice__;
-    l_pDevice->cLetter =
-        static_cast<wchar_t>(static_cast<unsigned char>(p_pDevice->nsdiDriveLetter));
-    l_pDevice->bVirtual = std::strncmp(p_pDevice->nsdiHostAdapterName, nero::kVirtualAdapter,
-                                       sizeof p_pDevice->nsdiHostAdapterName) == 0;
+    l_pDevice->cLetter = static_cast<wchar_t>(static_cast<unsigned char>(p_pDevice->cDrive));
+    l_pDevice->bVirtual =
+        std::strncmp(p_pDevice->szAdapter, nero::kVirtualAdapter, sizeof p_pDevice->szAdapter) == 0;
     nero::State().openDevices.insert(l_pDevice);
     return l_pDevice;
 }
 
-void NeroCloseDevice(NERO_DEVICEHANDLE p_hDevice) {
+void NeroCloseDevice(NeroDeviceHandle p_hDevice) {
     std::lock_guard<std::mutex> l_lock(nero::StateMutex());
     if (nero::State().openDevices.erase(p_hDevice)) delete p_hDevice;
 }
 
-NERO_CD_INFO* NeroGetCDInfo(NERO_DEVICEHANDLE p_hDevice, DWORD p_dwFlags) {
+NeroDiscInfo* NeroGetCDInfo(NeroDeviceHandle p_hDevice, DWORD p_dwFlags) {
     if (!nero::IsOpen(p_hDevice)) return Fail(ERROR_INVALID_HANDLE, nullptr);
     if (p_hDevice->bVirtual) return nullptr;
     burn::MediaInfo l_media;
     if (burn::GetMediaInfo(p_hDevice->cLetter, l_media) != ERROR_SUCCESS || !l_media.HasDisc())
         return nullptr;
-    auto* l_pInfo = static_cast<NERO_CD_INFO*>(std::calloc(1, sizeof(NERO_CD_INFO)));
+    auto* l_pInfo = static_cast<NeroDiscInfo*>(std::calloc(1, sizeof(NeroDiscInfo)));
     if (!l_pInfo) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     switch (l_media.kind) {
     case burn::MediaKind::CdRom:
-        l_pInfo->ncdiMediumType = NMT_CD_ROM;
+        l_pInfo->medium = NeroMediumCdRom;
         break;
     case burn::MediaKind::CdR:
-        l_pInfo->ncdiMediumType = NMT_CD_RECORDABLE;
+        l_pInfo->medium = NeroMediumCdR;
         break;
     case burn::MediaKind::CdRw:
-        l_pInfo->ncdiMediumType = NMT_CD_REWRITEABLE;
+        l_pInfo->medium = NeroMediumCdRw;
         break;
     default:
-        l_pInfo->ncdiMediumType = NMT_DVD;
+        l_pInfo->medium = NeroMediumDvd;
         break;
     }
-    l_pInfo->ncdiMediaType = nero::MediaBitOf(l_media.kind);
-    l_pInfo->ncdiIsWriteable = l_media.bBlank && l_pInfo->ncdiMediaType != 0;
-    l_pInfo->ncdiFreeCapacityInBlocks =
-        static_cast<DWORD>(l_media.FreeBytes() / burn::kSectorBytes);
-    l_pInfo->ncdiAvailableSpeeds = 48;
-    std::strncpy(l_pInfo->ncdiTitle, text::WideToAnsi(l_media.strLabel).c_str(),
-                 sizeof l_pInfo->ncdiTitle - 1);
+    l_pInfo->media = nero::MediaBitOf(l_media.kind);
+    l_pInfo->dwWritable = l_media.bBlank && l_pInfo->media != 0;
+    l_pInfo->dwFreeBlocks = static_cast<DWORD>(l_media.FreeBytes() / burn::kSectorBytes);
+    l_pInfo->dwSpeeds = 48;
+    std::strncpy(l_pInfo->szTitle, text::WideToAnsi(l_media.strLabel).c_str(),
+                 sizeof l_pInfo->szTitle - 1);
     if (!l_media.bBlank) {
-        l_pInfo->ncdiNumTracks = 1;
-        l_pInfo->ncdiTrackInfos[0].ntiSessionNumber = 1;
-        l_pInfo->ncdiTrackInfos[0].ntiTrackNumber = 1;
-        l_pInfo->ncdiTrackInfos[0].ntiTrackLengthInBlks =
-            static_cast<DWORD>(l_media.nUsedBytes / burn::kSectorBytes);
+        l_pInfo->dwTrackCount = 1;
+        l_pInfo->tracks[0].dwSession = 1;
+        l_pInfo->tracks[0].dwTrack = 1;
+        l_pInfo->tracks[0].dwBlocks = static_cast<DWORD>(l_media.nUsedBytes / burn::kSectorBytes);
     }
     return l_pInfo;
 }

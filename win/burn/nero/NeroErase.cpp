@@ -14,11 +14,10 @@ namespace {
 
 // The estimate, or the refusal: -1 no disc, -2 the recorder cannot erase, -3 not rewritable.
 // machine.ini [Recorder X] EraseSeconds gives the estimate where a test wants its own.
-int EraseEstimate(NERO_DEVICEHANDLE p_hDevice, int p_nMode) {
+int EraseEstimate(NeroDeviceHandle p_hDevice, int p_nMode) {
     if (!nero::IsOpen(p_hDevice) || p_hDevice->bVirtual) return -2;
     DWORD l_nSeconds = 0;
-    switch (burn::EstimateEraseSeconds(p_hDevice->cLetter, p_nMode == NEROAPI_ERASE_QUICK,
-                                       l_nSeconds)) {
+    switch (burn::EstimateEraseSeconds(p_hDevice->cLetter, p_nMode == NeroEraseQuick, l_nSeconds)) {
     case ERROR_SUCCESS:
         break;
     case ERROR_NO_MEDIA_IN_DRIVE:
@@ -35,11 +34,11 @@ int EraseEstimate(NERO_DEVICEHANDLE p_hDevice, int p_nMode) {
 
 } // namespace
 
-int NeroGetCDRWErasingTime(NERO_DEVICEHANDLE p_hDevice, int p_nMode) {
+int NeroGetCDRWErasingTime(NeroDeviceHandle p_hDevice, int p_nMode) {
     return EraseEstimate(p_hDevice, p_nMode);
 }
 
-int NeroEraseCDRW(NERO_DEVICEHANDLE p_hDevice, int p_nMode) {
+int NeroEraseCDRW(NeroDeviceHandle p_hDevice, int p_nMode) {
     const int l_nSeconds = EraseEstimate(p_hDevice, p_nMode);
     if (l_nSeconds < 0) return Fail(ERROR_NOT_SUPPORTED, 1);
     // A fault a test can ask for: the erase runs its time and leaves the disc as it was.
@@ -47,7 +46,7 @@ int NeroEraseCDRW(NERO_DEVICEHANDLE p_hDevice, int p_nMode) {
     // The erase takes its time on the machine's clock, so that a test's clock runs it at once.
     Sleep(static_cast<DWORD>(l_nSeconds) * 1000);
     if (l_bFail) return Fail(ERROR_WRITE_FAULT, 1);
-    const DWORD l_dwError = burn::EraseMedia(p_hDevice->cLetter, p_nMode == NEROAPI_ERASE_QUICK);
+    const DWORD l_dwError = burn::EraseMedia(p_hDevice->cLetter, p_nMode == NeroEraseQuick);
     if (l_dwError != ERROR_SUCCESS) return Fail(l_dwError, 1);
     return 0;
 }

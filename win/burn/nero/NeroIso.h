@@ -18,11 +18,11 @@ class CNeroDataCallback {
 public:
     virtual ~CNeroDataCallback() = default;
     // Copies up to p_nSize bytes into p_pBuffer; the number copied, 0 at the end or on error.
-    virtual DWORD IOCallback(BYTE* p_pBuffer, DWORD p_nSize) = 0;
+    virtual DWORD ReadData(BYTE* p_pBuffer, DWORD p_nSize) = 0;
     // Whether the data have ended.
-    virtual BOOL EOFCallback() = 0;
+    virtual BOOL AtEnd() = 0;
     // Whether reading failed; the API's own answer is no.
-    virtual BOOL ErrorCallback() { return FALSE; }
+    virtual BOOL Failed() { return FALSE; }
 };
 
 // Walks the entries of one folder. The API deletes it when it is done.
@@ -30,7 +30,7 @@ class CNeroIsoIterator {
 public:
     virtual ~CNeroIsoIterator() = default;
     // The current entry, null at the end. It stays valid until the next call of Next.
-    virtual CNeroIsoEntry* GetCurrentEntry() = 0;
+    virtual CNeroIsoEntry* Current() = 0;
     virtual void Next() = 0;
 };
 
@@ -51,17 +51,17 @@ class CNeroIsoEntry {
 public:
     virtual ~CNeroIsoEntry() = default;
     // The folder's contents; null, or an iterator without entries, for a file.
-    virtual CNeroIsoIterator* CreateDirectoryIterator() = 0;
+    virtual CNeroIsoIterator* CreateIterator() = 0;
     // The name in the ANSI code page; valid until the next call on this entry.
     virtual const char* GetName() = 0;
     // The name in full, for names the ANSI code page cannot show; null leaves GetName's.
-    virtual const wchar_t* GetUnicodeName() { return nullptr; }
+    virtual const wchar_t* WideName() { return nullptr; }
     // The length in bytes; -1 marks a folder.
     virtual std::int64_t GetLength() = 0;
     // A handle on the data, null for a folder.
     virtual CNeroIsoHandle* CreateHandle() = 0;
     // The modification time in local time; FALSE leaves the API's default time.
-    virtual BOOL GetEntryTime(std::tm* p_pTime) { return FALSE; }
+    virtual BOOL GetTime(std::tm* p_pTime) { return FALSE; }
 };
 
 // The track: its name is the volume label, its iterator lists the disc's top level.

@@ -27,10 +27,10 @@ DWORD NeroTrackSource::Open() {
 DWORD NeroTrackSource::Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead) {
     p_nRead = 0;
     if (!m_pData) return ERROR_INVALID_HANDLE;
-    while (p_nRead < p_nBytes && !m_pData->EOFCallback()) {
+    while (p_nRead < p_nBytes && !m_pData->AtEnd()) {
         const DWORD l_n =
-            m_pData->IOCallback(static_cast<BYTE*>(p_pBuffer) + p_nRead, p_nBytes - p_nRead);
-        if (m_pData->ErrorCallback()) return ERROR_READ_FAULT;
+            m_pData->ReadData(static_cast<BYTE*>(p_pBuffer) + p_nRead, p_nBytes - p_nRead);
+        if (m_pData->Failed()) return ERROR_READ_FAULT;
         if (l_n == 0) break;
         p_nRead += l_n;
     }
