@@ -1,5 +1,6 @@
 #include "tests/burn/nero/NeroFixture.h"
 
+#include "burn/nero/NeroState.h"
 #include "burn/nero/QVNeroCreator.h"
 #include "foundation/registry/QVRegistryPool.h"
 #include "win/registry/Registry.h"
@@ -23,6 +24,10 @@ NeroMachine::NeroMachine(const std::string& p_strRecorder, const std::string& p_
     }
     m_machine.MakeDir(L"C:\\Stage");
     burn::QVNeroCreator::SetDriveSearch(3, 1000);
+    // Each test burns as the first burn of a process: the texts of an earlier test's burn,
+    // which outlive its Nero object, are gone.
+    burn::ClearNeroText();
+    burn::SetNeroError(L"");
 }
 
 NeroMachine::~NeroMachine() {
