@@ -131,9 +131,12 @@ std::wstring MaskCredentials(const std::wstring& p_strText) {
         size_t l_nUser = l_nScheme + 3;
         if (l_nUser < p_strText.size() && p_strText[l_nUser] == L'/') ++l_nUser; // "ftp:///"
         // Credentials hold no blanks; an address's path holds no "@", so the last "@" of the
-        // blank-free run ends them, as the address parser reads it.
-        size_t l_nRunEnd = p_strText.find_first_of(L" \t\r\n\"'<>", l_nUser);
-        if (l_nRunEnd == std::wstring::npos) l_nRunEnd = p_strText.size();
+        // blank-free run ends them, as the address parser reads it. Only blanks and control
+        // characters end the run: a password may hold quotes or angle brackets.
+        size_t l_nRunEnd = l_nUser;
+        while (l_nRunEnd < p_strText.size() && p_strText[l_nRunEnd] > L' ' &&
+               p_strText[l_nRunEnd] != 0x7F)
+            ++l_nRunEnd;
         size_t l_nAt = p_strText.rfind(L'@', l_nRunEnd == 0 ? 0 : l_nRunEnd - 1);
         if (l_nAt != std::wstring::npos && l_nAt > l_nUser) {
             size_t l_nColon = p_strText.find(L':', l_nUser);

@@ -133,18 +133,24 @@ TEST_F(LogTest, MasksCredentialsOfAddresses) {
          "FTP:///***:***@1.2.3.4/x and http://***:***@host/y"},
         {L"ftp://anonymous@1.2.3.4/x", "ftp://anonymous@1.2.3.4/x"},
         {L"no address: a@b", "no address: a@b"},
+        {L"Copy \"ftp://u:p@1.2.3.4/x\" to C:\\y", "Copy \"ftp://***:***@1.2.3.4/x\" to C:\\y"},
+        {L"ftp://u:pa'ss@1.2.3.4/x", "ftp://***:***@1.2.3.4/x"},
+        {L"ftp://u:pa\"ss@1.2.3.4/x", "ftp://***:***@1.2.3.4/x"},
+        {L"ftp://u:<pass>@1.2.3.4/x", "ftp://***:***@1.2.3.4/x"},
+        {L"ftp://u:p\u00e4ss@1.2.3.4/x", "ftp://***:***@1.2.3.4/x"},
     };
     for (const Case& l_c : l_cases) QV_LOG_MESSAGE(0, l_c.pszText);
     std::wstring l_strUrl = L"ftp://admin:pw@10.0.0.2/";
     QV_LOG_VALUE(0, l_strUrl);
     std::vector<std::string> l_lines = Lines();
-    ASSERT_EQ(l_lines.size(), 5u);
-    for (size_t l_i = 0; l_i < 4; ++l_i) {
+    const size_t l_nCases = sizeof l_cases / sizeof l_cases[0];
+    ASSERT_EQ(l_lines.size(), l_nCases + 1);
+    for (size_t l_i = 0; l_i < l_nCases; ++l_i) {
         std::string l_strExpected = std::string("\t\t") + l_cases[l_i].pszLogged;
         EXPECT_EQ(l_lines[l_i].substr(l_lines[l_i].size() - l_strExpected.size()), l_strExpected);
     }
-    EXPECT_EQ(l_lines[4].find("pw"), std::string::npos);
-    EXPECT_NE(l_lines[4].find("ftp://***:***@10.0.0.2/"), std::string::npos);
+    EXPECT_EQ(l_lines[l_nCases].find("pw"), std::string::npos);
+    EXPECT_NE(l_lines[l_nCases].find("ftp://***:***@10.0.0.2/"), std::string::npos);
 }
 
 TEST_F(LogTest, WritesACharacterWithoutOneByteFormAsQuestionMarkAndGoesOn) {
