@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,51 @@ TEST_F(FileComparatorTest, AnEmptyFolderComparesNothing) {
     burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\Empty", &m_bCancel);
     l_comparator.Run();
     EXPECT_EQ(l_comparator.GetPercent(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Answers Ignore and notes the comparator's percent when each box is shown, that is after
+// the files before it were compared.
+struct PercentRecorder : win::MessageBoxHandler {
+    const burn::FileComparator* pComparator = nullptr;
+    std::vector<unsigned> percents;
+    int Show(const win::MessageBoxRequest&) override {
+        percents.push_back(pComparator->GetPercent());
+        return win::IDIGNORE;
+    }
+};
+
+struct PercentCase {
+    int nFiles;
+    std::vector<unsigned> shownPercents;
+};
+
+TEST(FileComparator, PercentIsTheTruncatedShareOfFilesCompared) {
+    const PercentCase l_cases[] = {
+        {4, {0, 25, 50, 75}},
+        {3, {0, 33, 66}},
+        {1, {0}},
+    };
+    for (const PercentCase& l_c : l_cases) {
+        qvtest::TestMachine l_machine;
+        for (int l_i = 0; l_i < l_c.nFiles; ++l_i) {
+            const std::wstring l_strName = L"f" + std::to_wstring(l_i) + L".txt";
+            l_machine.WriteFile(L"C:\\Temp\\CD\\" + l_strName, "source");
+            l_machine.WriteFile(L"D:\\Disc\\" + l_strName, "differs");
+        }
+        std::atomic<bool> l_bCancel{false};
+        burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &l_bCancel);
+        auto l_pRecorder = std::make_shared<PercentRecorder>();
+        l_pRecorder->pComparator = &l_comparator;
+        auto l_pPrevious = win::SetMessageBoxHandler(l_pRecorder);
+        l_comparator.Run();
+        win::SetMessageBoxHandler(l_pPrevious);
+        EXPECT_EQ(l_pRecorder->percents, l_c.shownPercents) << l_c.nFiles << " files";
+        EXPECT_EQ(l_comparator.GetMessage(), L"Comparing files 100%") << l_c.nFiles << " files";
+    }
 }
 
 } // namespace
