@@ -22,9 +22,11 @@ namespace {
 using qvtest::NeroMachine;
 using qvtest::ScriptedBoxes;
 
-const wchar_t* const kErase = L"Do you want Quovane to erase it?";
-const wchar_t* const kNewCd = L"Do you want to insert a new CD?";
-const wchar_t* const kNoDisc = L"There is no disc in the drive!";
+// The questions' whole texts, so that a changed first line is seen as well.
+const wchar_t* const kErase =
+    L"The medium you inserted is not empty!\r\nDo you want Quovane to erase it?";
+const wchar_t* const kNewCd = L"The CD is not empty!\r\nDo you want to insert a new CD?";
+const wchar_t* const kNoDisc = L"There is no disc in the drive!\r\nDo you want to insert one?";
 
 // Runs the Nero burn of C:\Stage and gives the thrown text, empty on success.
 std::string RunBurn() {
