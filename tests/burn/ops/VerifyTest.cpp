@@ -212,3 +212,38 @@ TEST(FileComparator, PercentIsTheTruncatedShareOfFilesCompared) {
 }
 
 } // namespace
+
+namespace {
+
+struct DifferenceCase {
+    const char* pszName;
+    const wchar_t* pszFile; // below C:\Temp\CD and D:\Disc
+    bool bMissingOnDisc;
+};
+
+TEST(FileComparator, TheBoxNamesTheSourceAndTheDiscFileOfADifference) {
+    const DifferenceCase l_cases[] = {
+        {"changed on the disc", L"sub\\c.txt", false},
+        {"missing on the disc", L"sub\\d.txt", true},
+    };
+    for (const DifferenceCase& l_c : l_cases) {
+        SCOPED_TRACE(l_c.pszName);
+        qvtest::TestMachine l_machine;
+        const std::wstring l_strSource = std::wstring(L"C:\\Temp\\CD\\") + l_c.pszFile;
+        const std::wstring l_strDisc = std::wstring(L"D:\\Disc\\") + l_c.pszFile;
+        l_machine.WriteFile(l_strSource, "same");
+        l_machine.MakeDir(L"D:\\Disc\\sub");
+        if (!l_c.bMissingOnDisc) l_machine.WriteFile(l_strDisc, "diff");
+        std::atomic<bool> l_bCancel{false};
+        qvtest::ScriptedBoxes l_boxes;
+        l_boxes.Expect(L"Verify error:", win::IDABORT);
+        burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &l_bCancel);
+        EXPECT_THROW(l_comparator.Run(), std::runtime_error);
+        const auto l_shown = l_boxes.Handler()->Shown();
+        ASSERT_EQ(l_shown.size(), 1u);
+        EXPECT_EQ(l_shown[0].strText, L"Verify error:\n" + l_strSource + L"\n" + l_strDisc);
+        EXPECT_EQ(l_shown[0].hOwner, nullptr);
+    }
+}
+
+} // namespace
