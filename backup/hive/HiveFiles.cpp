@@ -85,17 +85,21 @@ Outcome SaveKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
                 const std::wstring& p_strDestFolder, std::wstring& p_strError) {
     if (p_strSubkey.empty())
         return Fail(p_strError, L"Refused to save a whole registry root: " + p_strRoot);
+    const std::wstring l_strDest =
+        HiveFileName(WithSlash(p_strDestFolder), p_strBaseName, p_nNumber);
     CRegistry l_reg;
-    if (!l_reg.Connect(KeyNameToHkey(p_strRoot)) || !l_reg.Open(p_strSubkey.c_str(), kKeyRead))
+    if (!l_reg.Connect(KeyNameToHkey(p_strRoot)) || !l_reg.Open(p_strSubkey.c_str(), kKeyRead)) {
+        // A file of this number from an earlier save would be restored as if this save had
+        // found the key, and into whatever key holds this number then.
+        ForceDeleteFile(l_strDest);
         return Outcome::KeyMissing;
+    }
 
     TempFolder l_temp;
     if (l_temp.Path().empty())
         return Fail(p_strError, L"Unable to make a temporary folder for the registry!");
     const std::wstring l_strTempFile =
         HiveFileName(WithSlash(l_temp.Path()), p_strBaseName, p_nNumber);
-    const std::wstring l_strDest =
-        HiveFileName(WithSlash(p_strDestFolder), p_strBaseName, p_nNumber);
     ForceDeleteFile(l_strDest);
 
     if (!l_reg.SaveKey(l_strTempFile.c_str())) {

@@ -91,6 +91,20 @@ TEST_F(HiveFilesTest, AReadOnlyHiveFileIsReplaced) {
     EXPECT_NE(m_machine.ReadFile(L"D:\\Backup\\Visu\\Visu1.rgs"), "old");
 }
 
+TEST_F(HiveFilesTest, AKeyMissingAtASaveOverAnOlderBackupLeavesNoFileOfItsNumber) {
+    m_machine.WriteFile(L"D:\\Backup\\Visu\\Visu2.rgs", "from an earlier save");
+    ASSERT_TRUE(
+        win::SetFileAttributes(L"D:\\Backup\\Visu\\Visu2.rgs", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(qvn::hive::SaveKey(kRoot, L"SOFTWARE\\Nothing", L"Visu", 2, L"D:\\Backup\\Visu\\",
+                                 m_strError),
+              Outcome::KeyMissing);
+    EXPECT_FALSE(m_machine.Exists(L"D:\\Backup\\Visu\\Visu2.rgs"));
+    EXPECT_EQ(qvn::hive::RestoreKey(kRoot, L"SOFTWARE\\Nothing", L"Visu", 2, L"D:\\Backup\\Visu\\",
+                                    m_strError),
+              Outcome::HiveMissing);
+    EXPECT_FALSE(KeyExists(L"SOFTWARE\\Nothing"));
+}
+
 TEST_F(HiveFilesTest, ACorruptedHiveLeavesTheKeyAsItWasAndSaysSo) {
     ASSERT_EQ(qvn::hive::SaveKey(kRoot, kKey, L"Visu", 1, L"D:\\Backup\\Visu\\", m_strError),
               Outcome::Done);
