@@ -166,6 +166,18 @@ TEST_F(FullTargetTest, SpaceQuestionContinueCopiesCancelStops) {
     }
 }
 
+TEST_F(FullTargetTest, UnattendedSaveGoesOnPastTheSpaceQuestionAndAMissingSource) {
+    g_bUnattended = true;
+    Write(L"C:\\Data\\big.dat", std::string(16384, 'x'));
+    qvtest::ScriptedBoxes l_boxes; // no box expected
+    QVBackup l_job;
+    l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
+    l_job.AddFile(L"C:\\Data\\big.dat", kSection, L"", 1);
+    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
+    EXPECT_EQ(Read(L"D:\\Backup\\Line\\Data\\big.dat").size(), 16384u);
+    EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Nothing"));
+}
+
 TEST_F(FullTargetTest, ExactlyEnoughSpaceAsksNothing) {
     Write(L"C:\\Data\\fits.dat", std::string(8192, 'x'));
     qvtest::ScriptedBoxes l_boxes;
