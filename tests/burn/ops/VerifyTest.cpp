@@ -247,3 +247,27 @@ TEST(FileComparator, TheBoxNamesTheSourceAndTheDiscFileOfADifference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileComparator, RetryComparesTheSamePairAgainUntilItIsIgnored) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\CD\\a.txt", "same");
+    l_machine.WriteFile(L"D:\\Disc\\a.txt", "diff");
+    l_machine.WriteFile(L"C:\\Temp\\CD\\b.txt", "same");
+    l_machine.WriteFile(L"D:\\Disc\\b.txt", "same");
+    qvtest::ScriptedBoxes l_boxes;
+    l_boxes.Expect(L"a.txt", win::IDRETRY)
+        .Expect(L"a.txt", win::IDRETRY)
+        .Expect(L"a.txt", win::IDIGNORE);
+    std::atomic<bool> l_bCancel{false};
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &l_bCancel);
+    l_comparator.Run();
+    const auto l_shown = l_boxes.Handler()->Shown();
+    ASSERT_EQ(l_shown.size(), 3u);
+    for (const auto& l_box : l_shown)
+        EXPECT_EQ(l_box.strText, L"Verify error:\nC:\\Temp\\CD\\a.txt\nD:\\Disc\\a.txt");
+    EXPECT_EQ(l_comparator.GetPercent(), 100u);
+}
+
+} // namespace
