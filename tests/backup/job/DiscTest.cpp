@@ -87,6 +87,17 @@ TEST_F(DiscTest, ClearedJobSavingToADiskBurnsNothing) {
     EXPECT_EQ(m_machine.ReadFile(L"D:\\Backup\\Data\\a.dat"), "A");
 }
 
+TEST_F(DiscTest, TheSpaceCheckAsksAboutTheStagingFoldersDrive) {
+    // The staging folder lies on C:; the disc drive itself is neither checked nor asked about.
+    m_machine.Reconfigure("[Drive C]\nFreeBytes=8192\n");
+    InitSettingsPaths();
+    m_machine.WriteFile(L"C:\\Data\\a.dat", std::string(16384, 'x'));
+    qvtest::ScriptedBoxes l_boxes;
+    l_boxes.Expect(L"Only 8 KBytes left on target,\r\n 16 KBytes are needed!", win::IDCANCEL);
+    EXPECT_THROW((void)m_job.SaveAll(), QVBackup::XCancel);
+    EXPECT_EQ(m_pBurner->nBurns, 0);
+}
+
 TEST_F(DiscTest, CancelReachesTheBurner) {
     qvtest::ScriptedBoxes l_boxes;
     m_pBurner->onBurn = [&] { m_job.SetCancel(true); };
