@@ -1,5 +1,6 @@
 #include "burn/nero/BurnNero.h"
 #include "burn/CreateBurner.h"
+#include "burn/nero/NeroState.h"
 #include "tests/burn/nero/NeroFixture.h"
 #include "win/ui/MessageBox.h"
 
@@ -11,14 +12,17 @@
 
 namespace {
 
-// Answers the retry box with Retry once and notes what the burner showed at that moment.
+// Answers the retry box with Retry (a question with Yes) and notes what the burner showed at
+// the retry box.
 class RetryOnce : public win::MessageBoxHandler {
 public:
     explicit RetryOnce(burn::BurnerInterface& p_burner) : m_burner(p_burner) {}
     int Show(const win::MessageBoxRequest& p_request) override {
+        if (p_request.uType == (win::MB_YESNO | win::MB_ICONERROR)) return win::IDYES;
         ++m_nBoxes;
         m_bBusyMeanwhile = m_burner.IsBusy();
         m_strMessageMeanwhile = m_burner.GetMessages();
+        m_strNeroTextMeanwhile = burn::GetNeroText();
         m_strText = p_request.strText;
         return win::IDRETRY;
     }
@@ -26,6 +30,7 @@ public:
     int m_nBoxes = 0;
     bool m_bBusyMeanwhile = false;
     std::wstring m_strMessageMeanwhile;
+    std::wstring m_strNeroTextMeanwhile;
     std::wstring m_strText;
 };
 
@@ -45,11 +50,32 @@ TEST(BurnNero, RetriedBurnIsFollowedByTheWaitAndTheComparison) {
     EXPECT_EQ(l_pBoxes->m_nBoxes, 1);
     EXPECT_EQ(l_pBoxes->m_strText, L"Burn failed");
     EXPECT_TRUE(l_pBoxes->m_bBusyMeanwhile);
+    // While the burn step runs, the burner shows its progress text.
+    EXPECT_EQ(l_pBoxes->m_strMessageMeanwhile, l_pBoxes->m_strNeroTextMeanwhile);
     EXPECT_FALSE(l_burner.IsBusy());
     EXPECT_EQ(l_burner.GetMessages(), L"");
     // The ten seconds' wait ran on the machine's clock.
     EXPECT_GE(l_machine.Clock()->SleptMs(), 10000u);
     EXPECT_EQ(l_machine.Machine().ReadFile(L"F:\\Sub\\b.txt"), std::string(70000, 'b'));
+}
+
+TEST(BurnNero, TheBurnStepShowsTheTextItHasGatheredSoFar) {
+    // The erase leaves its line in the text before the failed attempt's retry box.
+    qvtest::NeroMachine l_machine(
+        "Media=CD-RW\nBlank=0\nEraseSeconds=20\nNeroBurnError=3\nNeroBurnErrorTimes=1");
+    l_machine.Stage(L"a.txt", "alpha");
+    burn::BurnNero l_burner;
+    l_burner.SetSourceFolder(L"C:\\Stage");
+    auto l_pBoxes = std::make_shared<RetryOnce>(l_burner);
+    auto l_pPrevious = win::SetMessageBoxHandler(l_pBoxes);
+    EXPECT_NO_THROW(l_burner.Burn());
+    win::SetMessageBoxHandler(l_pPrevious);
+    EXPECT_EQ(l_pBoxes->m_nBoxes, 1);
+    EXPECT_EQ(
+        l_pBoxes->m_strMessageMeanwhile.rfind(L"Erasing medium. This will take 20 seconds.\r\n", 0),
+        0u)
+        << std::string(l_pBoxes->m_strMessageMeanwhile.begin(),
+                       l_pBoxes->m_strMessageMeanwhile.end());
 }
 
 TEST(BurnNero, ComparisonReadsTheDriveThatWasBurned) {
