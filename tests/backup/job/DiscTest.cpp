@@ -66,6 +66,8 @@ TEST_F(DiscTest, StagingFolderIsHandedToTheBurner) {
     EXPECT_EQ(m_machine.ReadFile(l_strStaging + L"CDAutorun.vbs"), "autorun script");
     EXPECT_EQ(m_machine.ReadFile(l_strStaging + L"UpgradingQVN.vbs"), "upgrade script");
     EXPECT_EQ(l_strStatusWhileBurning, "Burning 42%");
+    // Once the burner is idle again, the status is the last copy's.
+    EXPECT_EQ(m_job.GetStatus(), L"Copying: C:\\Data\\a.dat");
     // The disc drive itself is never written to.
     EXPECT_FALSE(m_machine.Exists(L"F:\\Backup"));
 
