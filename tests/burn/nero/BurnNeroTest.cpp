@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,36 @@ TEST(BurnNero, TheBurnStepShowsTheTextItHasGatheredSoFar) {
         0u)
         << std::string(l_pBoxes->m_strMessageMeanwhile.begin(),
                        l_pBoxes->m_strMessageMeanwhile.end());
+}
+
+// Notes what the burner shows whenever the burn sleeps.
+class ShowingClock : public win::FakeClock {
+public:
+    void SleepMs(win::DWORD p_nMs) override {
+        if (m_pBurner) m_texts.push_back(m_pBurner->GetMessages());
+        win::FakeClock::SleepMs(p_nMs);
+    }
+    burn::BurnerInterface* m_pBurner = nullptr;
+    std::vector<std::wstring> m_texts;
+};
+
+TEST(BurnNero, TheWaitAfterTheBurnShowsItsPercent) {
+    qvtest::NeroMachine l_machine("Media=CD-R");
+    l_machine.Stage(L"a.txt", "alpha");
+    burn::BurnNero l_burner;
+    l_burner.SetSourceFolder(L"C:\\Stage");
+    auto l_pClock = std::make_shared<ShowingClock>();
+    l_pClock->m_pBurner = &l_burner;
+    auto l_pFixtureClock = win::SetClock(l_pClock);
+    qvtest::ScriptedBoxes l_boxes;
+    EXPECT_NO_THROW(l_burner.Burn());
+    win::SetClock(l_pFixtureClock);
+    std::vector<std::wstring> l_idle;
+    for (const std::wstring& l_str : l_pClock->m_texts)
+        if (l_str.rfind(L"Idle ", 0) == 0) l_idle.push_back(l_str);
+    EXPECT_EQ(l_idle, (std::vector<std::wstring>{L"Idle 0%", L"Idle 10%", L"Idle 20%", L"Idle 30%",
+                                                 L"Idle 40%", L"Idle 50%", L"Idle 60%", L"Idle 70%",
+                                                 L"Idle 80%", L"Idle 90%"}));
 }
 
 TEST(BurnNero, ComparisonReadsTheDriveThatWasBurned) {
