@@ -1,24 +1,25 @@
 #!/usr/bin/python3
 """An FTP server on loopback for the tests: one user with a password, serving one folder.
 
-    ftp_server.py ROOT USER PASSWORD STATE_DIR [BYTES_PER_SECOND]
+    ftp_server.py ROOT USER PASSWORD STATE_DIR [HOLD_AFTER_BYTES]
 
 Listens on 127.0.0.1 at a free port and writes that port to STATE_DIR/port once it accepts
 connections; every successful logon adds a line to STATE_DIR/logons. Passive mode only.
-With BYTES_PER_SECOND, transfers are held to that rate, so that a test can act during one.
+With HOLD_AFTER_BYTES, data stops for good once that many bytes have been sent in all, so a
+test can act in the middle of a transfer whatever the machine's speed.
 """
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
 def main():
     root, user, password, state = sys.argv[1:5]
-    rate = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    hold = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     logons = os.path.join(state, "logons")
 
     class Handler(FTPHandler):
@@ -39,11 +40,25 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = authorizer
-    if rate > 0:
-        class Throttled(ThrottledDTPHandler):
-            read_limit = rate
-            write_limit = rate
-        Handler.dtp_handler = Throttled
+    if hold > 0:
+        sent = [0]
+
+        class Holding(DTPHandler):
+            def use_sendfile(self):
+                return False
+
+            def send(self, data):
+                left = hold - sent[0]
+                if left <= 0:
+                    self.del_channel()  # no further write events: the transfer stalls
+                    return 0
+                num_sent = super().send(data[:left])
+                sent[0] += num_sent
+                if sent[0] >= hold:
+                    self.del_channel()
+                return num_sent
+
+        Handler.dtp_handler = Holding
     Handler.banner = "Quovane test peer ready."
     Handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)

@@ -28,7 +28,7 @@ std::string PeerScript() {
 } // namespace
 
 FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-                 const std::string& p_strPassword, unsigned p_nBytesPerSecond) {
+                 const std::string& p_strPassword, unsigned p_nHoldAfterBytes) {
     std::filesystem::create_directories(p_strHostRoot);
     const char* l_pszTmp = std::getenv("TMPDIR");
     std::string l_strTemplate =
@@ -39,6 +39,7 @@ FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
     // Debian's interpreter, which has pyftpdlib, whatever python3 the PATH names first.
     std::vector<std::string> l_args = {"/usr/bin/python3", PeerScript(),  p_strHostRoot,
                                        p_strUser,          p_strPassword, m_strState};
+    if (p_nHoldAfterBytes) l_args.push_back(std::to_string(p_nHoldAfterBytes));
     std::vector<char*> l_argv;
     for (auto& l_str : l_args) l_argv.push_back(&l_str[0]);
     l_argv.push_back(nullptr);

@@ -11,9 +11,10 @@ namespace qvtest {
 class FtpPeer {
 public:
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.
-    // p_nBytesPerSecond, when not 0, holds transfers to that rate.
+    // p_nHoldAfterBytes, when not 0, stops the data for good once that many bytes have been
+    // sent in all, so that a test can act in the middle of a transfer.
     FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-            const std::string& p_strPassword, unsigned p_nBytesPerSecond = 0);
+            const std::string& p_strPassword, unsigned p_nHoldAfterBytes = 0);
     ~FtpPeer();
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;

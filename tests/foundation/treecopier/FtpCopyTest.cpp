@@ -157,7 +157,8 @@ TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
     qvtest::TempDir l_site;
     for (int l_i = 0; l_i < 8; ++l_i)
         Put(l_site.Path() + "/site/Big/f" + std::to_string(l_i), std::string(1u << 20, 'b'));
-    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 4u << 20); // 2 s in all
+    // The data stop in the middle of the second file.
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 3u << 19);
     qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
     TreeCopier l_tree;
     ASSERT_TRUE(l_tree.Set(std::wstring(kDevice) + L"/Big"));
@@ -220,7 +221,8 @@ TEST_F(FtpCopy, LinesReachTheProgramsLogWithoutThePassword) {
 TEST(FtpServerLoss, DeletingTheObjectStopsATransferInTheMiddle) {
     qvtest::TempDir l_site;
     Put(l_site.Path() + "/site/Big/image.bin", std::string(8u << 20, 'b'));
-    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 1u << 20); // 8 s
+    // The data stop after 1 MiB of the 8.
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 1u << 20);
     qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
     auto l_pFile = std::make_unique<GFile>();
     ASSERT_TRUE(l_pFile->Set(std::wstring(kDevice) + L"/Big/image.bin"));
