@@ -4,7 +4,6 @@
 #include "win/core/Handles.h"
 #include "win/core/LastError.h"
 #include "win/fs/HostFile.h"
-#include "win/machine/Machine.h"
 #include "win/machine/PathMap.h"
 #include "win/text/Encoding.h"
 
@@ -69,17 +68,19 @@ public:
     size_t m_nNext = 0;
 };
 
-bool FillEntry(const std::string& p_strHost, const std::wstring& p_strName,
-               WIN32_FIND_DATAW& p_data) {
+bool FillEntry(const std::string& p_strBase, const std::string& p_strHost,
+               const std::wstring& p_strName, WIN32_FIND_DATAW& p_data) {
     struct stat l_st;
     if (::lstat(p_strHost.c_str(), &l_st) != 0) return false;
     if (S_ISLNK(l_st.st_mode)) {
-        // A host link is listed only when it leads to a place inside the machine root.
+        // A host link is listed only when it leads to a place the path map would follow: on
+        // the same drive or share, never to machine.ini or another drive's files.
         char l_szReal[PATH_MAX];
-        const std::string l_strRoot = machine::Root();
         if (!::realpath(p_strHost.c_str(), l_szReal)) return false;
         std::string l_strReal = l_szReal;
-        if (l_strReal.compare(0, l_strRoot.size() + 1, l_strRoot + "/") != 0) return false;
+        if (l_strReal != p_strBase &&
+            l_strReal.compare(0, p_strBase.size() + 1, p_strBase + "/") != 0)
+            return false;
         if (::stat(p_strHost.c_str(), &l_st) != 0) return false;
     }
     if (p_strName.size() >= MAX_PATH) return false;
@@ -122,7 +123,7 @@ HANDLE FindFirstFile(const wchar_t* p_pszPattern, WIN32_FIND_DATAW* p_pData) {
         if (path::MapFull(l_full, l_entry) == ERROR_SUCCESS && l_entry.bExists) {
             WIN32_FIND_DATAW l_data;
             std::string l_strBase = l_entry.strHost.substr(l_entry.strHost.find_last_of('/') + 1);
-            if (FillEntry(l_entry.strHost, text::Utf8ToWide(l_strBase), l_data))
+            if (FillEntry(l_m.strBase, l_entry.strHost, text::Utf8ToWide(l_strBase), l_data))
                 l_pFind->m_entries.push_back(l_data);
         }
     } else {
@@ -130,7 +131,7 @@ HANDLE FindFirstFile(const wchar_t* p_pszPattern, WIN32_FIND_DATAW* p_pData) {
             for (const wchar_t* l_psz : {L".", L".."}) {
                 WIN32_FIND_DATAW l_data;
                 if (fs::MatchFileWildcard(l_strMask, l_psz) &&
-                    FillEntry(l_m.strHost, l_psz, l_data))
+                    FillEntry(l_m.strBase, l_m.strHost, l_psz, l_data))
                     l_pFind->m_entries.push_back(l_data);
             }
         }
@@ -151,7 +152,7 @@ HANDLE FindFirstFile(const wchar_t* p_pszPattern, WIN32_FIND_DATAW* p_pData) {
         });
         for (const auto& l_name : l_names) {
             WIN32_FIND_DATAW l_data;
-            if (FillEntry(l_m.strHost + "/" + l_name.second, l_name.first, l_data))
+            if (FillEntry(l_m.strBase, l_m.strHost + "/" + l_name.second, l_name.first, l_data))
                 l_pFind->m_entries.push_back(l_data);
         }
     }

@@ -234,6 +234,7 @@ DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
         p_out.nDriveType = l_drive->nType;
     }
 
+    p_out.strBase = l_strBase;
     std::string l_strHost = l_strBase;
     bool l_bAllExist = true;
     for (size_t l_i = 0; l_i < p_full.elements.size(); ++l_i) {

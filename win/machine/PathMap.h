@@ -37,6 +37,7 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
 struct Mapped {
     FullPath full;
     std::string strHost;  // existing elements in their stored case, new ones as given
+    std::string strBase;  // host folder of the drive or share; host links stay inside it
     bool bExists = false; // the whole path exists
     bool bIsDirectory = false;
     bool bParentExists = false; // every element but the last exists and is a folder

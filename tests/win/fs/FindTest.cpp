@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace win;
 
 struct WildCase {
@@ -64,4 +66,44 @@ TEST(Find, ListsInNtfsOrderWithDotEntriesBelowARoot) {
     EXPECT_EQ(l_list(L"C:\\D\\"), (V{L"<2>"}));
     // No "." or ".." at a drive root.
     EXPECT_EQ(l_list(L"E:\\*"), (V{L"<2>"}));
+}
+
+TEST(Find, ListsOnlyHostLinksThePathMapWouldFollow) {
+    qvtest::TestMachine l_machine;
+    qvtest::TempDir l_outside;
+    l_machine.MakeDir(L"C:\\L");
+    l_machine.MakeDir(L"C:\\Data");
+    l_machine.WriteFile(L"D:\\other.txt", "x");
+    const std::string l_strDir = l_machine.Root() + "/drives/C/L/";
+    struct LinkCase {
+        const char* name;
+        std::string target;
+        bool listed;
+    };
+    const LinkCase kLinks[] = {
+        {"data", l_machine.Root() + "/drives/C/Data", true},
+        {"ini", l_machine.Root() + "/machine.ini", false},
+        {"otherdrive", l_machine.Root() + "/drives/D/other.txt", false},
+        {"outside", l_outside.Path(), false},
+    };
+    for (const auto& l_c : kLinks)
+        ASSERT_EQ(::symlink(l_c.target.c_str(), (l_strDir + l_c.name).c_str()), 0) << l_c.name;
+
+    std::vector<std::wstring> l_listed;
+    WIN32_FIND_DATAW l_data;
+    HANDLE l_h = FindFirstFile(L"C:\\L\\*", &l_data);
+    ASSERT_NE(l_h, INVALID_HANDLE_VALUE);
+    do l_listed.push_back(l_data.cFileName);
+    while (FindNextFile(l_h, &l_data));
+    FindClose(l_h);
+    EXPECT_EQ(l_listed, (std::vector<std::wstring>{L".", L"..", L"data"}));
+    for (const auto& l_c : kLinks) {
+        // The plain name agrees with the listing and with opening it.
+        std::wstring l_strPath = L"C:\\L\\" + text::Utf8ToWide(l_c.name);
+        l_h = FindFirstFile(l_strPath.c_str(), &l_data);
+        EXPECT_EQ(l_h != INVALID_HANDLE_VALUE, l_c.listed) << l_c.name;
+        if (l_h != INVALID_HANDLE_VALUE) FindClose(l_h);
+        EXPECT_EQ(GetFileAttributes(l_strPath.c_str()) != INVALID_FILE_ATTRIBUTES, l_c.listed)
+            << l_c.name;
+    }
 }
