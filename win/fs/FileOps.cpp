@@ -62,7 +62,12 @@ BOOL CopyFile(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, BOOL p_bFai
         if (p_bFailIfExists) return Fail(ERROR_FILE_EXISTS, FALSE);
         if (l_to.bIsDirectory || IsReadOnly(l_to.strHost)) return Fail(ERROR_ACCESS_DENIED, FALSE);
         if (l_to.strHost == l_from.strHost) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+        if (fs::IsLockedAgainst(l_to.strHost, FILE_SHARE_WRITE))
+            return Fail(ERROR_SHARING_VIOLATION, FALSE);
     }
+    // The copy reads the source and writes the target as any other opener would.
+    if (fs::IsLockedAgainst(l_from.strHost, FILE_SHARE_READ))
+        return Fail(ERROR_SHARING_VIOLATION, FALSE);
     l_dw = fs::CopyHostFile(l_from.strHost, l_to.strHost);
     if (l_dw) return Fail(l_dw, FALSE);
     return Succeed();

@@ -81,14 +81,18 @@ std::shared_ptr<FileObject> FileOf(HANDLE p_hFile) {
 
 namespace fs {
 
-bool IsLockedAgainstDelete(const std::string& p_strHost) {
+bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded) {
     struct stat l_st;
     if (::stat(p_strHost.c_str(), &l_st) != 0) return false;
     std::lock_guard<std::mutex> l_lock(OpenMutex());
     for (const auto& l_r : OpenFiles())
-        if (l_r.dev == l_st.st_dev && l_r.ino == l_st.st_ino && !(l_r.dwShare & FILE_SHARE_DELETE))
+        if (l_r.dev == l_st.st_dev && l_r.ino == l_st.st_ino && !(l_r.dwShare & p_dwShareNeeded))
             return true;
     return false;
+}
+
+bool IsLockedAgainstDelete(const std::string& p_strHost) {
+    return IsLockedAgainst(p_strHost, FILE_SHARE_DELETE);
 }
 
 std::string HostPathOf(HANDLE p_hFile) {

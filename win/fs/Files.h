@@ -31,6 +31,9 @@ namespace fs {
 // Whether an open handle of this process keeps the host file from being deleted or renamed
 // (opened without FILE_SHARE_DELETE).
 bool IsLockedAgainstDelete(const std::string& p_strHost);
+// Whether an open handle of this process was opened without the given FILE_SHARE_* flag, so
+// that another open asking for the matching access would meet a sharing violation.
+bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded);
 // The host path behind an open file handle; empty for another handle.
 std::string HostPathOf(HANDLE p_hFile);
 } // namespace fs

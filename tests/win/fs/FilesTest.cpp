@@ -115,6 +115,35 @@ TEST(Files, CopyFileKeepsTheModificationTimeAndHonoursFailIfExists) {
     EXPECT_EQ(CompareFileTime(&l_data.ftLastWriteTime, &l_ft), 0);
 }
 
+TEST(Files, CopyFileMeetsTheSharingOfOpenHandles) {
+    struct ShareCase {
+        const wchar_t* held; // the file another handle keeps open
+        DWORD share;         // that handle's share mode
+        BOOL copied;
+    };
+    const ShareCase kCases[] = {
+        {L"C:\\src.txt", 0, FALSE},
+        {L"C:\\src.txt", FILE_SHARE_WRITE, FALSE},
+        {L"C:\\src.txt", FILE_SHARE_READ, TRUE},
+        {L"D:\\dst.txt", FILE_SHARE_READ, FALSE},
+        {L"D:\\dst.txt", FILE_SHARE_READ | FILE_SHARE_WRITE, TRUE},
+    };
+    for (const auto& l_c : kCases) {
+        qvtest::TestMachine l_machine;
+        l_machine.WriteFile(L"C:\\src.txt", "new");
+        l_machine.WriteFile(L"D:\\dst.txt", "old");
+        HANDLE l_h = Open(l_c.held, GENERIC_READ | GENERIC_WRITE, l_c.share, OPEN_EXISTING);
+        ASSERT_NE(l_h, INVALID_HANDLE_VALUE);
+        const std::string l_strCase = text::WideToUtf8(l_c.held) + " " + std::to_string(l_c.share);
+        EXPECT_EQ(CopyFile(L"C:\\src.txt", L"D:\\dst.txt", FALSE), l_c.copied) << l_strCase;
+        if (!l_c.copied) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << l_strCase;
+        }
+        CloseHandle(l_h);
+        EXPECT_EQ(l_machine.ReadFile(L"D:\\dst.txt"), l_c.copied ? "new" : "old") << l_strCase;
+    }
+}
+
 TEST(Files, MoveFileAcrossDrivesAndOntoAnExistingFile) {
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(L"C:\\Temp\\m.txt", "move me");
