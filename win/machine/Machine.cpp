@@ -2,6 +2,7 @@
 
 #include "win/core/Errors.h"
 #include "win/machine/MachineState.h"
+#include "win/machine/PathMap.h"
 #include "win/text/Encoding.h"
 
 #include <climits>
@@ -105,11 +106,14 @@ std::string Attach(const std::string& p_strHostRoot) {
 
     std::wstring l_strProgram =
         l_pState->ini.Get(L"Machine", L"ProgramPath", L"C:\\Quovane\\Quovane.exe");
-    if (l_strProgram.size() < 3 || l_strProgram[1] != L':')
+    if (!path::IsFullPath(l_strProgram))
         return "machine.ini [Machine] ProgramPath must be a full Windows path";
     l_pState->strCurrentDirectory =
         l_pState->ini.Get(L"Machine", L"CurrentDirectory",
-                          l_strProgram.substr(0, l_strProgram.find_last_of(L'\\') + 1));
+                          l_strProgram.substr(0, l_strProgram.find_last_of(L"\\/") + 1));
+    // Relative paths are resolved against it, so it must not be relative itself.
+    if (!path::IsFullPath(l_pState->strCurrentDirectory))
+        return "machine.ini [Machine] CurrentDirectory must be a full Windows path";
     for (const auto& l_kv : l_pState->ini.Keys(L"Environment"))
         l_pState->environment.emplace_back(l_kv.first, l_kv.second);
 

@@ -104,6 +104,17 @@ std::vector<std::wstring> SplitElements(const std::wstring& p_strPath) {
     return l_parts;
 }
 
+bool IsFullPath(const std::wstring& p_strPath) {
+    if (p_strPath.compare(0, 8, L"\\\\?\\UNC\\") == 0) return true;
+    if (p_strPath.compare(0, 4, L"\\\\?\\") == 0) return IsFullPath(p_strPath.substr(4));
+    if (p_strPath.compare(0, 4, L"\\\\.\\") == 0) return false;
+    if (p_strPath.size() >= 2 && IsSeparator(p_strPath[0]) && IsSeparator(p_strPath[1]))
+        return true;
+    if (p_strPath.size() < 3 || p_strPath[1] != L':' || !IsSeparator(p_strPath[2])) return false;
+    const wchar_t l_c = text::FoldCase(p_strPath[0]);
+    return l_c >= L'A' && l_c <= L'Z';
+}
+
 std::wstring CurrentDirectory() {
     auto l_pState = machine::State();
     if (!l_pState) return L"C:\\";
@@ -156,7 +167,7 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
             // "X:name" is relative to the current folder when that lies on X:.
             FullPath l_cur;
             std::wstring l_strCur = CurrentDirectory();
-            if (l_strCur.size() >= 2 && text::FoldCase(l_strCur[0]) == l_c &&
+            if (IsFullPath(l_strCur) && text::FoldCase(l_strCur[0]) == l_c &&
                 Normalize(l_strCur, l_cur) == ERROR_SUCCESS) {
                 p_out = l_cur;
                 l_rest = l_cur.elements;
@@ -168,7 +179,9 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
         }
     } else {
         FullPath l_cur;
-        DWORD l_dwError = Normalize(CurrentDirectory(), l_cur);
+        const std::wstring l_strCur = CurrentDirectory();
+        if (!IsFullPath(l_strCur)) return ERROR_PATH_NOT_FOUND; // never resolve it by itself
+        DWORD l_dwError = Normalize(l_strCur, l_cur);
         if (l_dwError) return l_dwError;
         p_out = l_cur;
         p_out.elements.clear();

@@ -45,6 +45,9 @@ struct Mapped {
     UINT nDriveType = DRIVE_NO_ROOT_DIR;
 };
 
+// Whether the text names a place without the current folder: "X:\\..." or "\\\\server\\share".
+bool IsFullPath(const std::wstring& p_strPath);
+
 // Maps the path into the root. Errors besides Normalize's: ERROR_PATH_NOT_FOUND (a drive
 // machine.ini does not list), ERROR_NOT_READY (a drive without medium), ERROR_BAD_NETPATH and
 // ERROR_BAD_NET_NAME (unknown server or share), ERROR_ACCESS_DENIED (a share not connected,

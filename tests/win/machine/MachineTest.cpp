@@ -18,6 +18,42 @@ TEST(Machine, AMissingOrInvalidRootIsNamedInTheProblem) {
     EXPECT_FALSE(machine::IsAttached());
 }
 
+TEST(Machine, TheProgramPathAndCurrentFolderMustBeFullPaths) {
+    // Relative paths resolve against the current folder, so a relative one would never end.
+    struct IniCase {
+        const char* machine; // the [Machine] lines
+        const char* problem; // empty when the root attaches
+    };
+    const IniCase kCases[] = {
+        {"ProgramPath=C:Quovane.exe\n", "ProgramPath must be a full Windows path"},
+        {"ProgramPath=Quovane.exe\n", "ProgramPath must be a full Windows path"},
+        {"CurrentDirectory=Data\n", "CurrentDirectory must be a full Windows path"},
+        {"CurrentDirectory=C:Data\n", "CurrentDirectory must be a full Windows path"},
+        {"CurrentDirectory=\\Data\n", "CurrentDirectory must be a full Windows path"},
+        {"CurrentDirectory=\\\\.\\C:\\Data\n", "CurrentDirectory must be a full Windows path"},
+        {"CurrentDirectory=c:/Data\n", ""},
+        {"CurrentDirectory=\\\\?\\C:\\Data\n", ""},
+        {"ProgramPath=D:/App/Run.exe\n", ""},
+    };
+    for (const auto& l_c : kCases) {
+        qvtest::TempDir l_dir;
+        std::ofstream(l_dir.Path() + "/machine.ini") << "[Drives]\nC=fixed\nD=fixed\n[Machine]\n"
+                                                     << l_c.machine;
+        const std::string l_strProblem = machine::Attach(l_dir.Path());
+        if (*l_c.problem) {
+            EXPECT_NE(l_strProblem.find(l_c.problem), std::string::npos)
+                << l_c.machine << ": " << l_strProblem;
+            EXPECT_FALSE(machine::IsAttached()) << l_c.machine;
+            continue;
+        }
+        ASSERT_EQ(l_strProblem, "") << l_c.machine;
+        wchar_t l_sz[MAX_PATH];
+        EXPECT_GT(GetFullPathName(L"x.txt", MAX_PATH, l_sz, nullptr), 0u) << l_c.machine;
+        EXPECT_EQ(std::wstring(l_sz).substr(1, 2), L":\\") << l_c.machine;
+        machine::Detach();
+    }
+}
+
 TEST(Machine, TheProgramKnowsItsPathWindowsFolderAndName) {
     qvtest::TestMachine l_machine;
     wchar_t l_sz[MAX_PATH];
