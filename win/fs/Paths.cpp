@@ -96,6 +96,9 @@ UINT GetTempFileName(const wchar_t* p_pszPathName, const wchar_t* p_pszPrefix, U
         std::swprintf(l_szHex, 8, L"%X", p_u & 0xFFFF);
         return l_strBase + l_strPrefix + l_szHex + L".TMP";
     };
+    // The caller's buffer holds MAX_PATH characters; too long a name fails before any file is
+    // made, so no stray file is left behind.
+    if (l_name(0xFFFF).size() >= MAX_PATH) return Fail(ERROR_BUFFER_OVERFLOW, UINT(0));
     std::wstring l_strName;
     UINT l_uUsed = p_uUnique;
     if (p_uUnique != 0) {

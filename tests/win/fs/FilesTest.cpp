@@ -195,3 +195,18 @@ TEST(Files, GetTempFileNameCreatesItsFile) {
     EXPECT_EQ(GetTempFileName(L"C:\\NoSuchDir", L"QVN", 0, l_szName), 0u);
     EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 }
+
+TEST(Files, GetTempFileNameTooLongForTheBufferMakesNoFile) {
+    qvtest::TestMachine l_machine;
+    // "C:\" + 250 characters + "\QVN" + up to four hex digits + ".TMP" passes MAX_PATH.
+    const std::wstring l_strDir = L"C:\\" + std::wstring(250, L'd');
+    l_machine.MakeDir(l_strDir);
+    wchar_t l_szName[MAX_PATH];
+    for (UINT l_uUnique : {0u, 0xABCDu}) {
+        EXPECT_EQ(GetTempFileName(l_strDir.c_str(), L"QVN", l_uUnique, l_szName), 0u);
+        EXPECT_EQ(GetLastError(), ERROR_BUFFER_OVERFLOW);
+    }
+    WIN32_FIND_DATAW l_data;
+    EXPECT_EQ(FindFirstFile((l_strDir + L"\\QVN*").c_str(), &l_data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
