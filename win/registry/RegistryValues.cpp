@@ -33,6 +33,24 @@ std::wstring ValueName(const wchar_t* p_psz) {
     return p_psz ? std::wstring(p_psz) : std::wstring();
 }
 
+// A change to the values of an open key, in one transaction: the handle must have the right to
+// set values, the key must still be there, and its write time moves on with the change.
+template <typename Change> LSTATUS ChangeValues(HKEY p_hKey, Change p_change) {
+    ResolvedKey l_key;
+    if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
+    if (l_key.bPerformanceData || !(l_key.access & KEY_SET_VALUE))
+        return Answer(ERROR_ACCESS_DENIED);
+    RegistryStore& l_store = *l_key.pStore;
+    std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
+    WriteTransaction l_tx(l_store);
+    DWORD l_dw = l_tx.Error();
+    if (!l_dw) l_dw = CheckKey(l_store, l_key.nId);
+    if (!l_dw) l_dw = p_change(l_store, l_key.nId);
+    if (!l_dw) l_dw = TouchKey(l_store, l_key.nId);
+    if (!l_dw) l_dw = l_tx.Commit();
+    return Answer(l_dw);
+}
+
 } // namespace
 
 LSTATUS RegQueryValueEx(HKEY p_hKey, const wchar_t* p_pszValueName, DWORD* p_pdwReserved,
@@ -63,42 +81,21 @@ LSTATUS RegSetValueEx(HKEY p_hKey, const wchar_t* p_pszValueName, DWORD p_dwRese
     if (!p_pData && p_cbData) return Answer(ERROR_NOACCESS);
     std::wstring l_strName = ValueName(p_pszValueName);
     if (l_strName.size() > kMaxValueName) return Answer(ERROR_INVALID_PARAMETER);
-    ResolvedKey l_key;
-    if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
-    if (l_key.bPerformanceData || !(l_key.access & KEY_SET_VALUE))
-        return Answer(ERROR_ACCESS_DENIED);
-    RegistryStore& l_store = *l_key.pStore;
-    std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
-    WriteTransaction l_tx(l_store);
-    DWORD l_dw = l_tx.Error();
-    if (!l_dw) l_dw = CheckKey(l_store, l_key.nId);
-    if (!l_dw) l_dw = PutValue(l_store, l_key.nId, l_strName, p_dwType, p_pData, p_cbData);
-    if (!l_dw) l_dw = TouchKey(l_store, l_key.nId);
-    if (!l_dw) l_dw = l_tx.Commit();
-    return Answer(l_dw);
+    return ChangeValues(p_hKey, [&](RegistryStore& p_store, KeyId p_nId) {
+        return PutValue(p_store, p_nId, l_strName, p_dwType, p_pData, p_cbData);
+    });
 }
 
 LSTATUS RegDeleteValue(HKEY p_hKey, const wchar_t* p_pszValueName) {
-    ResolvedKey l_key;
-    if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
-    if (l_key.bPerformanceData || !(l_key.access & KEY_SET_VALUE))
-        return Answer(ERROR_ACCESS_DENIED);
-    RegistryStore& l_store = *l_key.pStore;
-    std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
-    WriteTransaction l_tx(l_store);
-    DWORD l_dw = l_tx.Error();
-    if (!l_dw) l_dw = CheckKey(l_store, l_key.nId);
-    if (!l_dw) {
+    return ChangeValues(p_hKey, [&](RegistryStore& p_store, KeyId p_nId) {
         auto l_stmt =
-            l_store.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2 RETURNING seq");
-        l_stmt.Bind(1, l_key.nId).BindText(2, Fold(ValueName(p_pszValueName)));
+            p_store.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2 RETURNING seq");
+        l_stmt.Bind(1, p_nId).BindText(2, Fold(ValueName(p_pszValueName)));
         const bool l_bFound = l_stmt.Step();
-        l_dw = l_stmt.Run();
+        DWORD l_dw = l_stmt.Run();
         if (!l_dw && !l_bFound) l_dw = ERROR_FILE_NOT_FOUND;
-    }
-    if (!l_dw) l_dw = TouchKey(l_store, l_key.nId);
-    if (!l_dw) l_dw = l_tx.Commit();
-    return Answer(l_dw);
+        return l_dw;
+    });
 }
 
 LSTATUS RegEnumValue(HKEY p_hKey, DWORD p_dwIndex, wchar_t* p_pszValueName, DWORD* p_pcchValueName,
