@@ -1,0 +1,14 @@
+#pragma once
+// A boot of the emulated PC: what Windows clears or takes up when it starts again. Each facility
+// that keeps state across a boot adds its step to Boot(), in the order Windows starts them.
+
+#include "win/core/Types.h"
+
+namespace win::machine {
+
+// Plays a boot of the attached machine: the pending shutdown request is cleared and the
+// registry loses its volatile keys. Returns the first Win32 code a step failed with, or 0;
+// the later steps still run.
+DWORD Boot();
+
+} // namespace win::machine
