@@ -5,7 +5,7 @@
 #include "win/machine/System.h"
 #include "win/process/Threads.h"
 #include "win/registry/Registry.h"
-#include "win/registry/Token.h"
+#include "win/security/Token.h"
 
 #include <cstring>
 

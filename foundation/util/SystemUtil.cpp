@@ -7,7 +7,7 @@
 #include "win/core/LastError.h"
 #include "win/machine/Shutdown.h"
 #include "win/process/Threads.h"
-#include "win/registry/Token.h"
+#include "win/security/Token.h"
 
 std::wstring FormatSystemError(win::DWORD p_dwError) {
     wchar_t l_sz[1024] = {};

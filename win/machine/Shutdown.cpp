@@ -3,7 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/machine/Machine.h"
-#include "win/registry/Token.h"
+#include "win/security/Token.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "win/registry/HiveFile.h"
 
 #include "win/core/Errors.h"
-#include "win/registry/SecurityDescriptor.h"
+#include "win/security/SecurityDescriptor.h"
 #include "win/text/Encoding.h"
 
 #include <array>
@@ -160,8 +160,8 @@ DWORD DecodeHive(const std::string& p_bytes, HiveImage& p_image) {
                 !l_names.emplace(l_key.nParent, text::ToUpper(l_key.strName)).second)
                 return ERROR_REGISTRY_CORRUPT;
         }
-        DescriptorParts l_parts;
-        if (!ParseDescriptor(l_key.security, l_parts)) return ERROR_REGISTRY_CORRUPT;
+        security::DescriptorParts l_parts;
+        if (!security::ParseDescriptor(l_key.security, l_parts)) return ERROR_REGISTRY_CORRUPT;
         l_image.keys.push_back(std::move(l_key));
     }
     if (!l_in.AtEnd()) return ERROR_REGISTRY_CORRUPT;

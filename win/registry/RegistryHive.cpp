@@ -6,8 +6,8 @@
 #include "win/machine/PathMap.h"
 #include "win/registry/HiveFile.h"
 #include "win/registry/RegistryInternal.h"
-#include "win/registry/Token.h"
 #include "win/registry/WriteTransaction.h"
+#include "win/security/Token.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 #include "win/machine/System.h"
 #include "win/process/Process.h"
 #include "win/registry/RegistryInternal.h"
-#include "win/registry/SecurityDescriptor.h"
 #include "win/registry/WriteTransaction.h"
+#include "win/security/SecurityDescriptor.h"
 #include "win/text/Encoding.h"
 
 namespace win {
@@ -109,10 +109,10 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
     // A descriptor given for the new key is checked before anything is made.
     std::string l_security;
     if (p_pSecurity && p_pSecurity->lpSecurityDescriptor) {
-        DescriptorParts l_parts;
-        if (!ReadDescriptor(p_pSecurity->lpSecurityDescriptor, l_parts))
+        security::DescriptorParts l_parts;
+        if (!security::ReadDescriptor(p_pSecurity->lpSecurityDescriptor, l_parts))
             return Answer(ERROR_INVALID_SECURITY_DESCR);
-        l_security = BuildDescriptor(l_parts);
+        l_security = security::BuildDescriptor(l_parts);
     }
     RegistryStore& l_store = *l_key.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());

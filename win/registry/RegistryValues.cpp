@@ -3,8 +3,8 @@
 #include "win/registry/Registry.h"
 
 #include "win/registry/RegistryInternal.h"
-#include "win/registry/SecurityDescriptor.h"
 #include "win/registry/WriteTransaction.h"
+#include "win/security/SecurityDescriptor.h"
 
 #include <cstring>
 
@@ -139,15 +139,16 @@ LSTATUS RegGetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_siRequested,
         if (!l_stmt.Step()) return Answer(l_stmt.Error() ? l_stmt.Error() : ERROR_KEY_DELETED);
         l_stored = l_stmt.BlobString(0);
     }
-    DescriptorParts l_parts, l_out;
-    if (!ParseDescriptor(l_stored, l_parts)) return Answer(ERROR_INVALID_SECURITY_DESCR);
+    security::DescriptorParts l_parts, l_out;
+    if (!security::ParseDescriptor(l_stored, l_parts)) return Answer(ERROR_INVALID_SECURITY_DESCR);
     if (p_siRequested & OWNER_SECURITY_INFORMATION) l_out.owner = l_parts.owner;
     if (p_siRequested & GROUP_SECURITY_INFORMATION) l_out.group = l_parts.group;
     if (p_siRequested & SACL_SECURITY_INFORMATION) l_out.sacl = l_parts.sacl;
     if (p_siRequested & DACL_SECURITY_INFORMATION) l_out.dacl = l_parts.dacl;
-    l_out.wControl = MergeControl(0, l_parts.wControl, p_siRequested & SACL_SECURITY_INFORMATION,
-                                  p_siRequested & DACL_SECURITY_INFORMATION);
-    std::string l_bytes = BuildDescriptor(l_out);
+    l_out.wControl =
+        security::MergeControl(0, l_parts.wControl, p_siRequested & SACL_SECURITY_INFORMATION,
+                               p_siRequested & DACL_SECURITY_INFORMATION);
+    std::string l_bytes = security::BuildDescriptor(l_out);
     if (!p_pDescriptor || *p_pcbDescriptor < l_bytes.size()) {
         *p_pcbDescriptor = static_cast<DWORD>(l_bytes.size());
         return Answer(ERROR_INSUFFICIENT_BUFFER);
@@ -159,9 +160,10 @@ LSTATUS RegGetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_siRequested,
 
 LSTATUS RegSetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_si,
                           PSECURITY_DESCRIPTOR p_pDescriptor) {
-    DescriptorParts l_new;
+    security::DescriptorParts l_new;
     if (!p_pDescriptor) return Answer(ERROR_INVALID_PARAMETER);
-    if (!ReadDescriptor(p_pDescriptor, l_new)) return Answer(ERROR_INVALID_SECURITY_DESCR);
+    if (!security::ReadDescriptor(p_pDescriptor, l_new))
+        return Answer(ERROR_INVALID_SECURITY_DESCR);
     ResolvedKey l_key;
     if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
     if (l_key.bPerformanceData) return Answer(ERROR_ACCESS_DENIED);
@@ -176,17 +178,18 @@ LSTATUS RegSetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_si,
     auto l_stmt = l_store.Prepare("SELECT security FROM keys WHERE id = ?1");
     l_stmt.Bind(1, l_key.nId);
     if (!l_stmt.Step()) return Answer(l_stmt.Error() ? l_stmt.Error() : ERROR_KEY_DELETED);
-    DescriptorParts l_parts;
-    if (!ParseDescriptor(l_stmt.BlobString(0), l_parts)) l_parts = DescriptorParts();
+    security::DescriptorParts l_parts;
+    if (!security::ParseDescriptor(l_stmt.BlobString(0), l_parts))
+        l_parts = security::DescriptorParts();
     l_stmt.Run();
     if (p_si & OWNER_SECURITY_INFORMATION) l_parts.owner = l_new.owner;
     if (p_si & GROUP_SECURITY_INFORMATION) l_parts.group = l_new.group;
     if (p_si & SACL_SECURITY_INFORMATION) l_parts.sacl = l_new.sacl;
     if (p_si & DACL_SECURITY_INFORMATION) l_parts.dacl = l_new.dacl;
     l_parts.wControl =
-        MergeControl(l_parts.wControl, l_new.wControl, p_si & SACL_SECURITY_INFORMATION,
-                     p_si & DACL_SECURITY_INFORMATION);
-    std::string l_bytes = BuildDescriptor(l_parts);
+        security::MergeControl(l_parts.wControl, l_new.wControl, p_si & SACL_SECURITY_INFORMATION,
+                               p_si & DACL_SECURITY_INFORMATION);
+    std::string l_bytes = security::BuildDescriptor(l_parts);
     DWORD l_dw = l_store.Prepare("UPDATE keys SET security = ?2 WHERE id = ?1")
                      .Bind(1, l_key.nId)
                      .BindBlob(2, l_bytes.data(), l_bytes.size())

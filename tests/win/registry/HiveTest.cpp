@@ -1,5 +1,5 @@
 #include "win/registry/Registry.h"
-#include "win/registry/Token.h"
+#include "win/security/Token.h"
 
 #include "tests/support/TestMachine.h"
 #include "win/core/Errors.h"

@@ -1,4 +1,4 @@
-#include "win/registry/Token.h"
+#include "win/security/Token.h"
 
 #include "win/core/Errors.h"
 #include "win/core/Handles.h"

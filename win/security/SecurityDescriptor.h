@@ -1,13 +1,12 @@
 #pragma once
-// Inside the registry: security descriptors as bytes. The registry stores each key's
-// descriptor in the self-relative form and hands out the parts asked for; what the entries
-// mean is the security facility's business.
+// Security descriptors as bytes: the parts of a descriptor in memory (self-relative or
+// absolute) and its self-relative form, as the registry and the security store keep them.
 
 #include "win/core/Types.h"
 
 #include <string>
 
-namespace win::registry {
+namespace win::security {
 
 struct DescriptorParts {
     WORD wControl = 0;        // without SE_SELF_RELATIVE
@@ -28,4 +27,4 @@ std::string BuildDescriptor(const DescriptorParts& p_parts);
 // The control word after the lists named were replaced by those of p_wNew.
 WORD MergeControl(WORD p_wOld, WORD p_wNew, bool p_bSacl, bool p_bDacl);
 
-} // namespace win::registry
+} // namespace win::security

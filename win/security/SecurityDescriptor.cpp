@@ -1,8 +1,8 @@
-#include "win/registry/SecurityDescriptor.h"
+#include "win/security/SecurityDescriptor.h"
 
 #include <cstring>
 
-namespace win::registry {
+namespace win::security {
 
 namespace {
 
@@ -113,4 +113,4 @@ WORD MergeControl(WORD p_wOld, WORD p_wNew, bool p_bSacl, bool p_bDacl) {
     return l_w;
 }
 
-} // namespace win::registry
+} // namespace win::security
