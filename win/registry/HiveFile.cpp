@@ -1,6 +1,7 @@
 #include "win/registry/HiveFile.h"
 
 #include "win/core/Errors.h"
+#include "win/registry/RegTypes.h"
 #include "win/security/SecurityDescriptor.h"
 #include "win/text/Encoding.h"
 
@@ -13,7 +14,10 @@ namespace win::registry {
 namespace {
 
 const char kMagic[8] = {'Q', 'V', 'H', 'I', 'V', 'E', '\x1a', '\0'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kUtf8Version = 1;
+constexpr std::uint32_t kFormBytes = 0;
+constexpr std::uint32_t kFormText = 1;
 constexpr size_t kHeaderSize = 32;
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 // Windows' limits of key and value names: a file beyond them was not written by RegSaveKey.
@@ -43,7 +47,7 @@ public:
         U32(static_cast<std::uint32_t>(p_bytes.size()));
         m_out += p_bytes;
     }
-    void Str(const std::wstring& p_str) { Bin(text::WideToUtf8(p_str)); }
+    void Str(const std::wstring& p_str) { Bin(text::WideToUtf16Le(p_str)); }
     void Raw(const void* p_p, size_t p_n) { m_out.append(static_cast<const char*>(p_p), p_n); }
     std::string& Out() { return m_out; }
 
@@ -53,7 +57,9 @@ private:
 
 class Reader {
 public:
-    Reader(const std::string& p_bytes, size_t p_nAt) : m_bytes(p_bytes), m_nAt(p_nAt) {}
+    Reader(const std::string& p_bytes, size_t p_nAt, std::uint32_t p_nVersion = kVersion)
+        : m_bytes(p_bytes), m_nAt(p_nAt), m_nVersion(p_nVersion) {}
+    std::uint32_t Version() const { return m_nVersion; }
     bool U32(std::uint32_t& p_n) { return Raw(&p_n, 4); }
     bool U64(std::uint64_t& p_n) { return Raw(&p_n, 8); }
     bool Bin(std::string& p_out) {
@@ -64,9 +70,14 @@ public:
         return true;
     }
     bool Str(std::wstring& p_out) {
-        std::string l_utf8;
-        if (!Bin(l_utf8)) return false;
-        p_out = text::Utf8ToWide(l_utf8);
+        std::string l_bytes;
+        if (!Bin(l_bytes)) return false;
+        if (m_nVersion == kUtf8Version) {
+            p_out = text::Utf8ToWide(l_bytes);
+            return true;
+        }
+        if (l_bytes.size() % 2) return false;
+        p_out = text::Utf16LeToWide(l_bytes);
         return true;
     }
     bool Raw(void* p_p, size_t p_n) {
@@ -80,7 +91,57 @@ public:
 private:
     const std::string& m_bytes;
     size_t m_nAt;
+    std::uint32_t m_nVersion;
 };
+
+bool IsStringType(DWORD p_dwType) {
+    return p_dwType == REG_SZ || p_dwType == REG_EXPAND_SZ || p_dwType == REG_LINK ||
+           p_dwType == REG_MULTI_SZ;
+}
+
+// The program's string data as text, when it is whole characters that UTF-16 carries and that
+// come back the same: with a 4-byte wchar_t no surrogate and nothing above U+10FFFF.
+bool DataAsText(const std::string& p_data, std::wstring& p_strText) {
+    if (p_data.size() % sizeof(wchar_t)) return false;
+    p_strText.resize(p_data.size() / sizeof(wchar_t));
+    if (!p_data.empty()) std::memcpy(&p_strText[0], p_data.data(), p_data.size());
+    if (sizeof(wchar_t) > 2)
+        for (wchar_t l_ch : p_strText) {
+            const auto l_c = static_cast<std::uint32_t>(l_ch);
+            if ((l_c >= 0xD800 && l_c <= 0xDFFF) || l_c > 0x10FFFF) return false;
+        }
+    return true;
+}
+
+std::string TextAsData(const std::wstring& p_strText) {
+    return std::string(reinterpret_cast<const char*>(p_strText.data()),
+                       p_strText.size() * sizeof(wchar_t));
+}
+
+void WriteValue(Writer& p_out, const HiveValue& p_value) {
+    p_out.Str(p_value.strName);
+    p_out.U32(p_value.dwType);
+    std::wstring l_strText;
+    if (IsStringType(p_value.dwType) && DataAsText(p_value.data, l_strText)) {
+        p_out.U32(kFormText);
+        p_out.Bin(text::WideToUtf16Le(l_strText));
+    } else {
+        p_out.U32(kFormBytes);
+        p_out.Bin(p_value.data);
+    }
+}
+
+bool ReadValue(Reader& p_in, HiveValue& p_value) {
+    if (!p_in.Str(p_value.strName) || !p_in.U32(p_value.dwType)) return false;
+    std::uint32_t l_nForm = kFormBytes;
+    if (p_in.Version() != kUtf8Version && !p_in.U32(l_nForm)) return false;
+    if (!p_in.Bin(p_value.data)) return false;
+    if (l_nForm == kFormBytes) return true;
+    if (l_nForm != kFormText || !IsStringType(p_value.dwType) || p_value.data.size() % 2)
+        return false;
+    p_value.data = TextAsData(text::Utf16LeToWide(p_value.data));
+    return true;
+}
 
 bool ReadKey(Reader& p_in, HiveKey& p_key) {
     std::uint64_t l_nWritten = 0;
@@ -92,8 +153,7 @@ bool ReadKey(Reader& p_in, HiveKey& p_key) {
     std::set<std::wstring> l_names;
     for (std::uint32_t l_i = 0; l_i < l_nValues; ++l_i) {
         HiveValue l_value;
-        if (!p_in.Str(l_value.strName) || !p_in.U32(l_value.dwType) || !p_in.Bin(l_value.data))
-            return false;
+        if (!ReadValue(p_in, l_value)) return false;
         if (l_value.strName.size() > kMaxValueName ||
             !l_names.insert(text::ToUpper(l_value.strName)).second)
             return false;
@@ -113,11 +173,7 @@ std::string EncodeHive(const HiveImage& p_image) {
         l_body.U64(static_cast<std::uint64_t>(l_key.nWritten));
         l_body.Bin(l_key.security);
         l_body.U32(static_cast<std::uint32_t>(l_key.values.size()));
-        for (const auto& l_value : l_key.values) {
-            l_body.Str(l_value.strName);
-            l_body.U32(l_value.dwType);
-            l_body.Bin(l_value.data);
-        }
+        for (const auto& l_value : l_key.values) WriteValue(l_body, l_value);
     }
     Writer l_file;
     l_file.Raw(kMagic, sizeof kMagic);
@@ -141,11 +197,11 @@ DWORD DecodeHive(const std::string& p_bytes, HiveImage& p_image) {
     l_header.U64(l_nBody);
     l_header.U32(l_nCrc);
     l_header.U32(l_nReserved);
-    if (l_nVersion != kVersion || l_nKeys == 0 || l_nBody != p_bytes.size() - kHeaderSize ||
-        Crc32(p_bytes.substr(kHeaderSize)) != l_nCrc)
+    if ((l_nVersion != kVersion && l_nVersion != kUtf8Version) || l_nKeys == 0 ||
+        l_nBody != p_bytes.size() - kHeaderSize || Crc32(p_bytes.substr(kHeaderSize)) != l_nCrc)
         return ERROR_REGISTRY_CORRUPT;
 
-    Reader l_in(p_bytes, kHeaderSize);
+    Reader l_in(p_bytes, kHeaderSize, l_nVersion);
     HiveImage l_image;
     std::set<std::pair<std::uint32_t, std::wstring>> l_names;
     for (std::uint32_t l_i = 0; l_i < l_nKeys; ++l_i) {
