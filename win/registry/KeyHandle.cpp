@@ -21,9 +21,7 @@ struct MappedRoot {
 
 // Where the predefined keys that are no roots of their own live, as on Windows.
 DWORD MappedPlace(HKEY p_hKey, MappedRoot& p_out) {
-    if (p_hKey == HKEY_CLASSES_ROOT)
-        p_out = {kLocalMachineId, {L"SOFTWARE", L"Classes"}};
-    else if (p_hKey == HKEY_CURRENT_USER)
+    if (p_hKey == HKEY_CURRENT_USER)
         p_out = {kUsersId, {CurrentUserKeyName()}};
     else if (p_hKey == HKEY_CURRENT_CONFIG)
         p_out = {kLocalMachineId,
@@ -52,16 +50,27 @@ DWORD ResolvePredefined(HKEY p_hKey, ResolvedKey& p_out) {
         p_out.nId = kUsersId;
         return ERROR_SUCCESS;
     }
-    MappedRoot l_place;
-    if (DWORD l_dw = MappedPlace(p_hKey, l_place)) return l_dw;
     RegistryStore& l_store = *p_out.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
+    if (p_hKey == HKEY_CLASSES_ROOT) {
+        p_out.bClasses = true;
+        if (DWORD l_dw = ClassesRoot(l_store, p_out.classes)) return l_dw;
+        p_out.nId = p_out.classes.Shown();
+        return ERROR_SUCCESS;
+    }
+    MappedRoot l_place;
+    if (DWORD l_dw = MappedPlace(p_hKey, l_place)) return l_dw;
     if (!WalkPath(l_store, l_place.nBase, l_place.path, p_out.nId)) return ERROR_SUCCESS;
-    // The place is made on first use, as a fresh Windows has it.
+    // The place is made on first use, as a fresh Windows has it: a user's key with its classes.
     WriteTransaction l_tx(l_store);
     if (l_tx.Error()) return l_tx.Error();
     if (DWORD l_dw = CreatePath(l_store, l_place.nBase, l_place.path, L"", p_out.nId, nullptr))
         return l_dw;
+    KeyId l_nClasses = 0;
+    if (p_hKey == HKEY_CURRENT_USER)
+        if (DWORD l_dw =
+                CreatePath(l_store, p_out.nId, {L"Software", L"Classes"}, L"", l_nClasses, nullptr))
+            return l_dw;
     return l_tx.Commit();
 }
 
@@ -81,6 +90,8 @@ DWORD Resolve(HKEY p_hKey, ResolvedKey& p_out) {
     p_out.nId = l_pKey->m_nId;
     p_out.access = l_pKey->m_access;
     p_out.bPerformanceData = l_pKey->m_nId == 0;
+    p_out.bClasses = l_pKey->m_bClasses;
+    p_out.classes = l_pKey->m_classes;
     return ERROR_SUCCESS;
 }
 
@@ -89,6 +100,17 @@ HKEY NewKeyHandle(const std::shared_ptr<RegistryStore>& p_pStore, KeyId p_nId, R
     l_pKey->m_pStore = p_pStore;
     l_pKey->m_nId = p_nId;
     l_pKey->m_access = EffectiveAccess(p_access);
+    return reinterpret_cast<HKEY>(RegisterHandle(l_pKey));
+}
+
+HKEY NewClassesHandle(const std::shared_ptr<RegistryStore>& p_pStore, const ClassesPlace& p_place,
+                      REGSAM p_access) {
+    auto l_pKey = std::make_shared<KeyObject>();
+    l_pKey->m_pStore = p_pStore;
+    l_pKey->m_nId = p_place.Shown();
+    l_pKey->m_access = EffectiveAccess(p_access);
+    l_pKey->m_bClasses = true;
+    l_pKey->m_classes = p_place;
     return reinterpret_cast<HKEY>(RegisterHandle(l_pKey));
 }
 

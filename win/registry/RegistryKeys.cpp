@@ -43,7 +43,15 @@ DWORD DeleteNamedKey(HKEY p_hKey, const wchar_t* p_pszSubKey, bool p_bTree) {
     WriteTransaction l_tx(l_store);
     if (l_tx.Error()) return l_tx.Error();
     KeyId l_nTarget = 0, l_nParent = 0;
-    if (DWORD l_dw = WalkPath(l_store, l_key.nId, l_elements, l_nTarget)) return l_dw;
+    if (l_key.bClasses) {
+        // The key the view shows goes: the user's where there is one.
+        ClassesPlace l_place;
+        if (DWORD l_dw = WalkClasses(l_store, l_key.classes, l_elements, l_place)) return l_dw;
+        if (l_place.bRoot) return ERROR_ACCESS_DENIED;
+        l_nTarget = l_place.Shown();
+    } else if (DWORD l_dw = WalkPath(l_store, l_key.nId, l_elements, l_nTarget)) {
+        return l_dw;
+    }
     if (IsRootKey(l_nTarget)) return ERROR_ACCESS_DENIED;
     if (!p_bTree) {
         DWORD l_nSubkeys = 0;
@@ -70,7 +78,8 @@ LSTATUS RegConnectRegistry(const wchar_t* p_pszMachineName, HKEY p_hKey, PHKEY p
     if (l_bNamed && !IsLocalComputer(p_pszMachineName)) return Answer(ERROR_BAD_NETPATH);
     ResolvedKey l_key;
     if (DWORD l_dw = Resolve(p_hKey, l_key)) return Answer(l_dw);
-    *p_phkResult = NewKeyHandle(l_key.pStore, l_key.nId, MAXIMUM_ALLOWED);
+    *p_phkResult = l_key.bClasses ? NewClassesHandle(l_key.pStore, l_key.classes, MAXIMUM_ALLOWED)
+                                  : NewKeyHandle(l_key.pStore, l_key.nId, MAXIMUM_ALLOWED);
     return Answer(ERROR_SUCCESS);
 }
 
@@ -89,6 +98,13 @@ LSTATUS RegOpenKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwOptions,
     }
     RegistryStore& l_store = *l_key.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
+    if (l_key.bClasses) {
+        ClassesPlace l_place;
+        if (DWORD l_dw = WalkClasses(l_store, l_key.classes, l_elements, l_place))
+            return Answer(l_dw);
+        *p_phkResult = NewClassesHandle(l_key.pStore, l_place, p_samDesired);
+        return Answer(ERROR_SUCCESS);
+    }
     KeyId l_nId = 0;
     if (DWORD l_dw = WalkPath(l_store, l_key.nId, l_elements, l_nId)) return Answer(l_dw);
     *p_phkResult = NewKeyHandle(l_key.pStore, l_nId, p_samDesired);
@@ -116,16 +132,25 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
     }
     RegistryStore& l_store = *l_key.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
+    const bool l_bVolatile = (p_dwOptions & REG_OPTION_VOLATILE) != 0;
+    const std::wstring l_strClass = p_pszClass ? p_pszClass : L"";
     KeyId l_nId = 0;
+    ClassesPlace l_place;
     bool l_bCreated = false;
-    DWORD l_dw = WalkPath(l_store, l_key.nId, l_elements, l_nId);
+    DWORD l_dw = l_key.bClasses ? WalkClasses(l_store, l_key.classes, l_elements, l_place)
+                                : WalkPath(l_store, l_key.nId, l_elements, l_nId);
     if (l_dw == ERROR_FILE_NOT_FOUND) {
         if (!(l_key.access & KEY_CREATE_SUB_KEY)) return Answer(ERROR_ACCESS_DENIED);
         WriteTransaction l_tx(l_store);
         l_dw = l_tx.Error();
-        if (!l_dw)
-            l_dw = CreatePath(l_store, l_key.nId, l_elements, p_pszClass ? p_pszClass : L"", l_nId,
-                              &l_bCreated, (p_dwOptions & REG_OPTION_VOLATILE) != 0);
+        if (!l_dw && l_key.bClasses) {
+            l_dw = CreateClasses(l_store, l_key.classes, l_elements, l_strClass, l_bVolatile,
+                                 l_place, &l_bCreated);
+            l_nId = l_place.Shown();
+        } else if (!l_dw) {
+            l_dw = CreatePath(l_store, l_key.nId, l_elements, l_strClass, l_nId, &l_bCreated,
+                              l_bVolatile);
+        }
         if (!l_dw && l_bCreated && !l_security.empty())
             l_dw = l_store.Prepare("UPDATE keys SET security = ?2 WHERE id = ?1")
                        .Bind(1, l_nId)
@@ -136,7 +161,8 @@ LSTATUS RegCreateKeyEx(HKEY p_hKey, const wchar_t* p_pszSubKey, DWORD p_dwReserv
     if (l_dw) return Answer(l_dw);
     if (p_pdwDisposition)
         *p_pdwDisposition = l_bCreated ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *p_phkResult = NewKeyHandle(l_key.pStore, l_nId, p_samDesired);
+    *p_phkResult = l_key.bClasses ? NewClassesHandle(l_key.pStore, l_place, p_samDesired)
+                                  : NewKeyHandle(l_key.pStore, l_nId, p_samDesired);
     return Answer(ERROR_SUCCESS);
 }
 
@@ -182,6 +208,17 @@ LSTATUS RegEnumKeyEx(HKEY p_hKey, DWORD p_dwIndex, wchar_t* p_pszName, DWORD* p_
     RegistryStore& l_store = *l_key.pStore;
     std::lock_guard<std::recursive_mutex> l_lock(l_store.Mutex());
     if (DWORD l_dw = CheckKey(l_store, l_key.nId)) return Answer(l_dw);
+    if (l_key.bClasses) {
+        ClassesSubkey l_subkey;
+        if (DWORD l_dw = EnumClassesSubkey(l_store, l_key.classes, p_dwIndex, l_subkey))
+            return Answer(l_dw);
+        if (DWORD l_dw = CopyName(l_subkey.strName, p_pszName, p_pcchName)) return Answer(l_dw);
+        if (p_pszClass)
+            if (DWORD l_dw = CopyName(l_subkey.strClass, p_pszClass, p_pcchClass))
+                return Answer(l_dw);
+        if (p_pftLastWriteTime) *p_pftLastWriteTime = U64ToFileTime(l_subkey.nWritten);
+        return Answer(ERROR_SUCCESS);
+    }
     auto l_stmt = l_store.Prepare(
         "SELECT name, class, written FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     l_stmt.Bind(1, l_key.nId).Bind(2, p_dwIndex);
@@ -233,9 +270,16 @@ LSTATUS RegQueryInfoKey(HKEY p_hKey, wchar_t* p_pszClass, DWORD* p_pcchClass, DW
     } else if (p_pcchClass) {
         *p_pcchClass = static_cast<DWORD>(l_strClass.size());
     }
-    l_set(p_pcSubKeys, l_stmt.Int(3));
-    l_set(p_pcbMaxSubKeyLen, l_stmt.Int(4));
-    l_set(p_pcbMaxClassLen, l_stmt.Int(5));
+    DWORD l_nSubkeys = static_cast<DWORD>(l_stmt.Int(3));
+    DWORD l_nMaxSubkey = static_cast<DWORD>(l_stmt.Int(4));
+    DWORD l_nMaxClass = static_cast<DWORD>(l_stmt.Int(5));
+    if (l_key.bClasses)
+        if (DWORD l_dw =
+                ClassesSubkeyCounts(l_store, l_key.classes, l_nSubkeys, l_nMaxSubkey, l_nMaxClass))
+            return Answer(l_dw);
+    l_set(p_pcSubKeys, l_nSubkeys);
+    l_set(p_pcbMaxSubKeyLen, l_nMaxSubkey);
+    l_set(p_pcbMaxClassLen, l_nMaxClass);
     l_set(p_pcValues, l_stmt.Int(6));
     l_set(p_pcbMaxValueNameLen, l_stmt.Int(7));
     l_set(p_pcbMaxValueLen, l_stmt.Int(8));
