@@ -2,6 +2,7 @@
 
 #include "win/core/Errors.h"
 #include "win/machine/MachineState.h"
+#include "win/registry/KeyTree.h"
 #include "win/text/Encoding.h"
 #include "win/time/Clock.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace win::registry {
 
@@ -155,17 +157,50 @@ DWORD RegistryStore::Init(const std::string& p_strPath) {
     std::string l_strSeed = "INSERT OR IGNORE INTO keys(id, parent, name, fold, written) VALUES"
                             "(1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', " +
                             l_strNow + "), (2, NULL, 'HKEY_USERS', 'HKEY_USERS', " + l_strNow +
-                            ");"
-                            "INSERT OR IGNORE INTO keys(parent, name, fold, written) VALUES"
-                            "(1, 'SOFTWARE', 'SOFTWARE', " +
-                            l_strNow + "), (1, 'SYSTEM', 'SYSTEM', " + l_strNow +
-                            "), (2, '.DEFAULT', '.DEFAULT', " + l_strNow + ");";
+                            ");";
     if (DWORD l_dw = Exec(l_strSeed.c_str())) {
+        Rollback();
+        return l_dw;
+    }
+    if (DWORD l_dw = MakeFreshKeys()) {
         Rollback();
         return l_dw;
     }
     if (DWORD l_dw = Commit()) return l_dw;
     m_nInode = InodeOf(p_strPath);
+    return ERROR_SUCCESS;
+}
+
+DWORD RegistryStore::MakeFreshKeys() {
+    // The keys every Windows has from its first start; the user's own come with the user's key.
+    static const struct {
+        KeyId nRoot;
+        std::vector<std::wstring> path;
+    } s_keys[] = {
+        {kLocalMachineId, {L"HARDWARE"}},
+        {kLocalMachineId, {L"SAM"}},
+        {kLocalMachineId, {L"SECURITY"}},
+        {kLocalMachineId, {L"SOFTWARE", L"Classes"}},
+        {kLocalMachineId, {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion", L"Run"}},
+        {kLocalMachineId,
+         {L"SOFTWARE", L"Microsoft", L"Windows NT", L"CurrentVersion", L"Winlogon"}},
+        {kLocalMachineId, {L"SYSTEM", L"CurrentControlSet", L"Control"}},
+        {kLocalMachineId, {L"SYSTEM", L"CurrentControlSet", L"Services"}},
+        {kLocalMachineId,
+         {L"SYSTEM", L"CurrentControlSet", L"Hardware Profiles", L"Current", L"Software"}},
+        {kLocalMachineId,
+         {L"SYSTEM", L"CurrentControlSet", L"Hardware Profiles", L"Current", L"System"}},
+        {kUsersId, {L".DEFAULT"}},
+        {kUsersId, {L"S-1-5-18"}},
+        {kUsersId, {L"S-1-5-19"}},
+        {kUsersId, {L"S-1-5-20"}},
+    };
+    for (const auto& l_key : s_keys) {
+        KeyId l_nId = 0;
+        if (WalkPath(*this, l_key.nRoot, l_key.path, l_nId) == ERROR_SUCCESS) continue;
+        if (DWORD l_dw = CreatePath(*this, l_key.nRoot, l_key.path, L"", l_nId, nullptr))
+            return l_dw;
+    }
     return ERROR_SUCCESS;
 }
 

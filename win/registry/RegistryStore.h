@@ -57,6 +57,8 @@ private:
     RegistryStore() = default;
     DWORD Init(const std::string& p_strPath);
     DWORD Exec(const char* p_pszSql);
+    // Inside the opening transaction: the keys a fresh Windows has, made where missing.
+    DWORD MakeFreshKeys();
 
     std::recursive_mutex m_mutex;
     sqlite3* m_pDb = nullptr;

@@ -72,7 +72,8 @@ TEST(Registry, CreateGivesDispositionAndNamesKeepTheirCase) {
 
     HKEY l_hSoftware = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_READ, &l_hSoftware), 0);
-    EXPECT_EQ(SubkeyNames(l_hSoftware), std::vector<std::wstring>{L"Tolvek"});
+    EXPECT_EQ(SubkeyNames(l_hSoftware),
+              (std::vector<std::wstring>{L"Classes", L"Microsoft", L"Tolvek"}));
     RegCloseKey(l_hSoftware);
 
     HKEY l_hMissing = reinterpret_cast<HKEY>(1);
@@ -213,6 +214,30 @@ TEST(Registry, ConnectOnlyToTheLocalComputer) {
         if (l_h) {
             EXPECT_EQ(RegCloseKey(l_h), 0);
         }
+    }
+}
+
+TEST(Registry, AFreshMachineHasTheKeysWindowsAlwaysHas) {
+    qvtest::TestMachine l_machine("[Machine]\nUserSid=S-1-5-21-7-7-7-1001\n");
+    struct Case {
+        HKEY hRoot;
+        const wchar_t* pszPath;
+    };
+    const Case l_cases[] = {
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
+        {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services"},
+        {HKEY_LOCAL_MACHINE, L"SAM"},
+        {HKEY_CURRENT_CONFIG, L"Software"},
+        {HKEY_CURRENT_CONFIG, L"System"},
+        {HKEY_USERS, L".DEFAULT"},
+        {HKEY_USERS, L"S-1-5-18"},
+        {HKEY_CURRENT_USER, L"Software\\Classes"},
+        {HKEY_CLASSES_ROOT, L""},
+    };
+    for (const auto& c : l_cases) {
+        HKEY l_h = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(c.hRoot, c.pszPath, 0, KEY_READ, &l_h), 0) << c.pszPath;
+        RegCloseKey(l_h);
     }
 }
 
