@@ -37,7 +37,14 @@ std::wstring ValueText(const std::string& p_str); // 8-bit text in the ANSI code
 std::wstring ValueText(const void* p_p);          // hexadecimal address
 template <typename T> std::wstring ValueText(const T& p_value) {
     if constexpr (std::is_pointer_v<T>) {
-        return ValueText(static_cast<const void*>(p_value));
+        // Character pointers are texts (a null one an empty text), whatever their constness.
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        if constexpr (std::is_same_v<Pointee, wchar_t>)
+            return ValueText(static_cast<const wchar_t*>(p_value));
+        else if constexpr (std::is_same_v<Pointee, char>)
+            return p_value ? ValueText(std::string(p_value)) : std::wstring();
+        else
+            return ValueText(static_cast<const void*>(p_value));
     } else if constexpr (std::is_integral_v<T>) {
         return std::to_wstring(p_value);
     } else {

@@ -97,6 +97,12 @@ TEST_F(LogTest, WritesValuesByTheirType) {
     long l_hr = -2147467259L;
     unsigned int l_uCount = 42;
     const wchar_t* l_pszName = L"Quovane";
+    wchar_t l_szPath[] = L"C:\\Temp";
+    wchar_t* l_pszPath = l_szPath;
+    char l_szAnsi[] = "M\xfcller";
+    char* l_pszAnsi = l_szAnsi;
+    const char* l_pszNarrow = "narrow";
+    wchar_t* l_pszNull = nullptr;
     const void* l_p = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0xAB12));
     QV_LOG_VALUE(0, l_bTrue);
     QV_LOG_VALUE(0, l_strText);
@@ -104,19 +110,20 @@ TEST_F(LogTest, WritesValuesByTheirType) {
     QV_LOG_VALUE(0, l_hr);
     QV_LOG_VALUE(0, l_uCount);
     QV_LOG_VALUE(0, l_pszName);
+    QV_LOG_VALUE(0, l_pszPath);
+    QV_LOG_VALUE(0, l_pszAnsi);
+    QV_LOG_VALUE(0, l_pszNarrow);
+    QV_LOG_VALUE(0, l_pszNull);
     QV_LOG_VALUE(0, l_p);
     QV_LOG_NAMED_VALUE(0, L"l_Execute.ErrorOccured()", false);
-    const char* l_expected[] = {"l_bTrue\t\t1",
-                                "l_strText\t\tC:\\Data",
-                                "l_nNegative\t\t-5",
-                                "l_hr\t\t-2147467259",
-                                "l_uCount\t\t42",
-                                "l_pszName\t\tQuovane",
-                                "l_p\t\t000000000000AB12",
-                                "l_Execute.ErrorOccured()\t\t0"};
+    const char* l_expected[] = {
+        "l_bTrue\t\t1",          "l_strText\t\tC:\\Data",   "l_nNegative\t\t-5",
+        "l_hr\t\t-2147467259",   "l_uCount\t\t42",          "l_pszName\t\tQuovane",
+        "l_pszPath\t\tC:\\Temp", "l_pszAnsi\t\tM\xfcller",  "l_pszNarrow\t\tnarrow",
+        "l_pszNull\t\t",         "l_p\t\t000000000000AB12", "l_Execute.ErrorOccured()\t\t0"};
     std::vector<std::string> l_lines = Lines();
-    ASSERT_EQ(l_lines.size(), 8u);
-    for (size_t l_i = 0; l_i < 8; ++l_i)
+    ASSERT_EQ(l_lines.size(), std::size(l_expected));
+    for (size_t l_i = 0; l_i < std::size(l_expected); ++l_i)
         EXPECT_EQ(l_lines[l_i].substr(l_lines[l_i].size() - std::string(l_expected[l_i]).size()),
                   l_expected[l_i]);
 }
