@@ -69,10 +69,11 @@ std::wstring LoggerStream::ProgramLogFileName() {
 }
 
 std::wstring LoggerStream::PreviousPath(const std::wstring& p_strPath) {
-    std::wstring l_str = p_strPath;
-    size_t l_n = l_str.find(L".log");
-    if (l_n != std::wstring::npos) l_str.replace(l_n, 4, L"_old.log");
-    return l_str;
+    // Only the file name changes: a folder named "App.log" must not take the "_old".
+    const size_t l_nName = p_strPath.find_last_of(L"\\/") + 1;
+    size_t l_nDot = p_strPath.rfind(L'.');
+    if (l_nDot == std::wstring::npos || l_nDot < l_nName) l_nDot = p_strPath.size();
+    return p_strPath.substr(0, l_nDot) + L"_old" + p_strPath.substr(l_nDot);
 }
 
 void LoggerStream::Open(const std::wstring& p_strFileName) {

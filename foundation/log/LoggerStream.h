@@ -40,7 +40,7 @@ public:
 
     // The log file name of the program: its file name with ".exe" turned into ".log".
     static std::wstring ProgramLogFileName();
-    // The previous file's path: the first ".log" turned into "_old.log".
+    // The previous file's path: "_old" before the file name's extension ("Quovane_old.log").
     static std::wstring PreviousPath(const std::wstring& p_strPath);
 
 private:

@@ -197,8 +197,14 @@ TEST(LogStream, LogsToTheProgramsNameInTemp) {
     EXPECT_EQ(dbg::LoggerStream::ProgramLogFileName(), L"QUOVANE.log");
     auto l_pStream = dbg::LoggerStream::Create();
     EXPECT_EQ(l_pStream->GetPath(), L"C:\\Temp\\QUOVANE.log");
-    EXPECT_EQ(dbg::LoggerStream::PreviousPath(L"C:\\Temp\\Quovane.log"),
-              L"C:\\Temp\\Quovane_old.log");
+    const std::pair<const wchar_t*, const wchar_t*> l_previous[] = {
+        {L"C:\\Temp\\Quovane.log", L"C:\\Temp\\Quovane_old.log"},
+        {L"C:\\App.log\\Quovane.log", L"C:\\App.log\\Quovane_old.log"},
+        {L"C:\\Temp\\my.logger.log", L"C:\\Temp\\my.logger_old.log"},
+        {L"C:\\a.b\\Quovane", L"C:\\a.b\\Quovane_old"},
+    };
+    for (const auto& l_c : l_previous)
+        EXPECT_EQ(dbg::LoggerStream::PreviousPath(l_c.first), l_c.second) << l_c.first;
 }
 
 } // namespace
