@@ -6,12 +6,14 @@
 
 namespace {
 
+// "At most N characters" is a buffer of N as GetPrivateProfileString counts it, the NUL
+// included: the callers rely on N - 1 characters at most.
 std::wstring ReadString(const wchar_t* p_pszSection, const wchar_t* p_pszKey,
-                        const wchar_t* p_pszDefault, win::DWORD p_nMax,
+                        const wchar_t* p_pszDefault, win::DWORD p_nBuffer,
                         const std::wstring& p_strPath) {
-    std::wstring l_str(p_nMax + 1, L'\0');
+    std::wstring l_str(p_nBuffer, L'\0');
     win::DWORD l_n = win::GetPrivateProfileString(p_pszSection, p_pszKey, p_pszDefault, &l_str[0],
-                                                  p_nMax + 1, p_strPath.c_str());
+                                                  p_nBuffer, p_strPath.c_str());
     l_str.resize(l_n);
     return l_str;
 }

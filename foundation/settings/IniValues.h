@@ -3,6 +3,8 @@
 
 #include <string>
 
+// "At most N characters" below is a buffer of N as GetPrivateProfileString counts it: N - 1
+// characters of the value.
 // [Quovane] of the program ini (g_strProgramIniPath), at most 260 characters.
 std::wstring ReadProgramIniValue(const std::wstring& p_strKey, const std::wstring& p_strDefault);
 // At most 260 characters, empty when missing; empty without reading when the file is missing.

@@ -33,10 +33,16 @@ std::wstring MakeProgramIniPath() {
     return l_str;
 }
 
+std::wstring BesideProgramIni(const std::wstring& p_strProgramIniPath,
+                              const std::wstring& p_strName) {
+    const size_t l_nSlash = p_strProgramIniPath.find_last_of(L'\\');
+    if (l_nSlash == std::wstring::npos) return std::wstring();
+    std::wstring l_str = p_strProgramIniPath.substr(0, l_nSlash + 1) + p_strName;
+    return win::text::EqualNoCase(l_str, p_strProgramIniPath) ? std::wstring() : l_str;
+}
+
 std::wstring MakeDefaultXmlPath(const std::wstring& p_strProgramIniPath) {
-    std::wstring l_str = p_strProgramIniPath;
-    ReplaceAll(l_str, L"QUOVANE.INI", L"Default.xml");
-    return l_str;
+    return BesideProgramIni(p_strProgramIniPath, L"Default.xml");
 }
 
 std::wstring MakeComputerXmlPath() {
@@ -53,6 +59,8 @@ std::wstring MakeComputerIniPath() {
 void InitSettingsPaths() {
     g_strProgramIniPath = MakeProgramIniPath();
     g_strDefaultXmlPath = MakeDefaultXmlPath(g_strProgramIniPath);
+    if (g_strDefaultXmlPath.empty())
+        QVErrorInternal(L"No Default.xml beside the program ini " + g_strProgramIniPath, 0);
     g_strComputerXmlPath = MakeComputerXmlPath();
     g_strComputerIniPath = MakeComputerIniPath();
     if (win::text::EqualNoCase(g_strComputerXmlPath, g_strComputerIniPath)) {

@@ -9,7 +9,7 @@
 extern std::wstring g_strProgramIniPath;  // the program's path, upper case, ".EXE" -> ".INI"
 extern std::wstring g_strComputerIniPath; // program ini [Quovane] Computerini
 extern std::wstring g_strComputerXmlPath; // program ini [Quovane] COMPUTER_XML, ".INI" -> ".XML"
-extern std::wstring g_strDefaultXmlPath;  // Default.xml beside the program ini
+extern std::wstring g_strDefaultXmlPath;  // Default.xml beside the program ini (BesideProgramIni)
 
 // Fills the four paths in the order program ini, Default.xml, Computer.xml, Computer.ini.
 // A Computer.xml path that names the Computer.ini file is refused (left empty, and logged):
@@ -17,6 +17,11 @@ extern std::wstring g_strDefaultXmlPath;  // Default.xml beside the program ini
 void InitSettingsPaths();
 
 std::wstring MakeProgramIniPath();
+// A file of fixed name in the program ini's folder, whatever the program is called; empty when
+// the program ini has no folder or is that very file (a program named after it), so that no
+// other file is ever written into the program's settings.
+std::wstring BesideProgramIni(const std::wstring& p_strProgramIniPath,
+                              const std::wstring& p_strName);
 std::wstring MakeDefaultXmlPath(const std::wstring& p_strProgramIniPath);
 std::wstring MakeComputerXmlPath(); // from the program ini, before the check against Computer.ini
 std::wstring MakeComputerIniPath();

@@ -31,15 +31,15 @@ std::wstring MakeTranslationKey(const std::wstring& p_strEnglish) {
 }
 
 std::wstring GetTranslationFilePath() {
-    std::wstring l_str = win::text::ToLower(g_strProgramIniPath.empty() ? MakeProgramIniPath()
-                                                                        : g_strProgramIniPath);
-    ReplaceAll(l_str, L"quovane.ini", L"English.ini");
-    return l_str;
+    return BesideProgramIni(win::text::ToLower(g_strProgramIniPath.empty() ? MakeProgramIniPath()
+                                                                           : g_strProgramIniPath),
+                            L"English.ini");
 }
 
 std::wstring Translate(const std::wstring& p_strEnglish) {
     const std::wstring l_strKey = MakeTranslationKey(p_strEnglish);
     const std::wstring l_strFile = GetTranslationFilePath();
+    if (l_strFile.empty()) return p_strEnglish;
     std::wstring l_strValue(kMaxValue + 1, L'\0');
     l_strValue.resize(win::GetPrivateProfileString(L"Values", l_strKey.c_str(), L"", &l_strValue[0],
                                                    kMaxValue + 1, l_strFile.c_str()));

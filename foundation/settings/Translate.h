@@ -11,7 +11,8 @@
 std::wstring Translate(const std::wstring& p_strEnglish);
 // "IDS_" + the text upper-cased, without filler words and punctuation, cut to 32 characters.
 std::wstring MakeTranslationKey(const std::wstring& p_strEnglish);
-// g_strProgramIniPath in lower case with "quovane.ini" -> "English.ini".
+// "English.ini" in the folder of g_strProgramIniPath, in lower case; empty (no file: Translate
+// gives the English text) when the program ini is itself named so.
 std::wstring GetTranslationFilePath();
 
 // A text of the program's string table; empty when the id is unknown.

@@ -2,6 +2,7 @@
 #include "foundation/settings/DebugLevel.h"
 #include "foundation/settings/EnvPath.h"
 #include "foundation/settings/IniValues.h"
+#include "foundation/settings/Translate.h"
 #include "tests/support/TestMachine.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/machine/Environment.h"
@@ -67,6 +68,31 @@ TEST(SettingsPaths, EnvironmentAndProgramIniRoutes) {
     EXPECT_EQ(g_strComputerXmlPath, L"E:\\Ini\\Computer.XML");
     EXPECT_EQ(ReadProgramIniValue(L"computerini", L"x"), L"E:\\Ini\\Computer.ini");
     EXPECT_EQ(ReadProgramIniValue(L"Missing", L"dflt"), L"dflt");
+    EXPECT_EQ(ReadProgramIniValue(L"Missing", std::wstring(300, L'd')).size(), 259u);
+}
+
+// English.ini and Default.xml are found by their fixed names in the program ini's folder,
+// whatever the program is called; never as the program ini itself.
+TEST(SettingsPaths, FilesBesideTheProgramIniTakeTheirFixedNames) {
+    struct Case {
+        const char* pszProgram;
+        const wchar_t* pszDefaultXml;
+        const wchar_t* pszEnglish;
+    };
+    const Case l_cases[] = {
+        {"C:\\Quovane\\Quovane.exe", L"C:\\QUOVANE\\Default.xml", L"c:\\quovane\\English.ini"},
+        {"C:\\Tools\\QvSave.exe", L"C:\\TOOLS\\Default.xml", L"c:\\tools\\English.ini"},
+        {"C:\\Quovane.ini.d\\Quovane.exe", L"C:\\QUOVANE.INI.D\\Default.xml",
+         L"c:\\quovane.ini.d\\English.ini"},
+        {"C:\\Quovane\\English.exe", L"C:\\QUOVANE\\Default.xml", L""},
+    };
+    qvtest::TestMachine l_machine;
+    for (const Case& l_c : l_cases) {
+        l_machine.Reconfigure(std::string("[Machine]\nProgramPath=") + l_c.pszProgram + "\n");
+        InitSettingsPaths();
+        EXPECT_EQ(g_strDefaultXmlPath, l_c.pszDefaultXml) << l_c.pszProgram;
+        EXPECT_EQ(GetTranslationFilePath(), l_c.pszEnglish) << l_c.pszProgram;
+    }
 }
 
 TEST(SettingsPaths, ComputerXmlNeverNamesComputerIni) {
@@ -99,7 +125,7 @@ TEST(IniValues, ReadIniStringAndAppendIndex) {
     l_machine.WriteFile(L"D:\\x.ini",
                         "[Sec]\r\nKey=" + std::string(300, 'v') + "\r\nShort=abc\r\n");
     EXPECT_EQ(ReadIniString(L"Sec", L"Short", L"D:\\x.ini"), L"abc");
-    EXPECT_EQ(ReadIniString(L"Sec", L"Key", L"D:\\x.ini").size(), 260u);
+    EXPECT_EQ(ReadIniString(L"Sec", L"Key", L"D:\\x.ini").size(), 259u); // a buffer of 260
     EXPECT_EQ(ReadIniString(L"Sec", L"Missing", L"D:\\x.ini"), L"");
     EXPECT_EQ(ReadIniString(L"Sec", L"Short", L"D:\\missing.ini"), L"");
     EXPECT_EQ(AppendIndex(L"Profile", 0), L"Profile");

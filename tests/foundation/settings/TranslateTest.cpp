@@ -74,6 +74,16 @@ TEST_F(TranslateTest, WithoutAWritableFileReturnsTheEnglishText) {
     EXPECT_FALSE(m_machine.Exists(L"C:\\Missing\\English.ini"));
 }
 
+// A program named "English.exe" has English.ini as its own ini: its settings stay untouched.
+TEST_F(TranslateTest, NeverWritesIntoTheProgramIni) {
+    m_machine.Reconfigure("[Machine]\nProgramPath=C:\\Quovane\\English.exe\n");
+    m_machine.WriteFile(L"C:\\Quovane\\English.ini", "[Quovane]\r\nComputerini=c:\\C.ini\r\n");
+    InitSettingsPaths();
+    EXPECT_EQ(Translate(L"Sourcedrive not found!"), L"Sourcedrive not found!");
+    EXPECT_EQ(m_machine.ReadFile(L"C:\\Quovane\\English.ini"),
+              "[Quovane]\r\nComputerini=c:\\C.ini\r\n");
+}
+
 TEST(LoadResourceString, ReadsTheStringTable) {
     win::SetStringTable({{122, L"Backup drive not found!"}});
     EXPECT_EQ(LoadResourceString(122), L"Backup drive not found!");
