@@ -61,10 +61,10 @@ void QVRegistryPool::CreateMissingKeys(const std::wstring& p_strRootName,
                                        const std::wstring& p_strSubkey) {
     CRegistry l_registry;
     if (!l_registry.Connect(KeyNameToHkey(p_strRootName))) return;
-    std::vector<std::wstring> l_elements = SplitPath(p_strSubkey);
-    std::wstring l_strPrefix = l_elements.front();
-    for (size_t l_i = 1; l_i < l_elements.size(); ++l_i) {
-        l_strPrefix += L"\\" + l_elements[l_i];
+    // From the first element on: a one-element subkey is made too.
+    std::wstring l_strPrefix;
+    for (const std::wstring& l_strElement : SplitPath(p_strSubkey)) {
+        l_strPrefix += (l_strPrefix.empty() ? L"" : L"\\") + l_strElement;
         if (!l_registry.Open(l_strPrefix.c_str(), win::KEY_ALL_ACCESS))
             l_registry.Create(l_strPrefix.c_str(), nullptr, win::REG_OPTION_NON_VOLATILE,
                               win::KEY_ALL_ACCESS);

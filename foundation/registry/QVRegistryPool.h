@@ -31,7 +31,7 @@ private:
     QVRegistryPool() = default;
     RegistryPoolEntry* FindKey(const std::wstring& p_strRootName, const std::wstring& p_strSubkey,
                                win::REGSAM p_access);
-    // Creates each missing key of the path, the first element taken as present.
+    // Creates each missing key of the path, from its first element on.
     void CreateMissingKeys(const std::wstring& p_strRootName, const std::wstring& p_strSubkey);
 };
 

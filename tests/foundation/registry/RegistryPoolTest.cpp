@@ -82,6 +82,11 @@ TEST(RegistryPool, WriteCreatesMissingKeysReadCreatesNothing) {
     ASSERT_EQ(win::RegEnumKeyEx(l_h, 0, l_szName, &l_cch, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(std::wstring(l_szName), L"Beckhoff");
     win::RegCloseKey(l_h);
+    // A subkey of one element is made as well.
+    ASSERT_TRUE(RegWriteDword(L"HKEY_CURRENT_USER", L"Tolvek", L"Count", 7));
+    win::DWORD l_dw = 0;
+    ASSERT_TRUE(RegReadDword(L"HKEY_CURRENT_USER", L"TOLVEK", L"Count", l_dw));
+    EXPECT_EQ(l_dw, 7u);
 }
 
 TEST(RegistryPool, ValueFunctionsOfEachType) {
