@@ -2,6 +2,9 @@
 
 #include "win/text/Encoding.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr size_t kMaxAddressLength = 4096;
@@ -9,19 +12,53 @@ constexpr size_t kMaxAddressLength = 4096;
 // The address is: scheme ":" two or three "/" user ":" password "@" a.b.c.d "/" path, as a
 // whole. User and password are printable ASCII without blanks (so they may hold ":" and "@";
 // the user then reaches to the last ":" that still leaves a valid rest, the password to the
-// last such "@"). The path takes what real folder names hold: letters and digits of any
-// alphabet, blanks and the punctuation "/._\%:?*-+~()#".
+// last such "@"). The path holds what Windows allows in file and folder names, elements
+// separated by "/" or "\"; of the characters Windows forbids in names only these have a place:
+// ":" (also written "%3A") after the drive letter of a first element "C:", and "*" and "?"
+// in the last element, a mask.
 
-bool IsAsciiAlnum(wchar_t p_c) {
-    return (p_c >= L'0' && p_c <= L'9') || (p_c >= L'a' && p_c <= L'z') ||
-           (p_c >= L'A' && p_c <= L'Z');
+bool IsAsciiLetter(wchar_t p_c) {
+    return (p_c >= L'a' && p_c <= L'z') || (p_c >= L'A' && p_c <= L'Z');
 }
 bool IsCredentialChar(wchar_t p_c) {
     return p_c > 0x20 && p_c < 0x7F;
 }
-bool IsPathChar(wchar_t p_c) {
-    return IsAsciiAlnum(p_c) || p_c >= 0xC0 ||
-           std::wstring(L"/._ \\%:?*-+~()#").find(p_c) != std::wstring::npos;
+bool IsSeparator(wchar_t p_c) {
+    return p_c == L'/' || p_c == L'\\';
+}
+bool IsEncodedColon(const std::wstring& p_str, size_t p_n) {
+    return p_str.compare(p_n, 3, L"%3A") == 0 || p_str.compare(p_n, 3, L"%3a") == 0;
+}
+
+// One element of the path: p_bFirst allows a drive "C:", p_bLast a mask.
+bool IsPathElement(const std::wstring& p_str, bool p_bFirst, bool p_bLast) {
+    if (p_bFirst && p_str.size() >= 2 && IsAsciiLetter(p_str[0]) &&
+        (p_str == std::wstring(1, p_str[0]) + L":" ||
+         (p_str.size() == 4 && IsEncodedColon(p_str, 1))))
+        return true;
+    for (size_t l_n = 0; l_n < p_str.size(); ++l_n) {
+        const wchar_t l_c = p_str[l_n];
+        if (l_c < 0x20 || l_c == L'"' || l_c == L'<' || l_c == L'>' || l_c == L'|' || l_c == L':' ||
+            IsEncodedColon(p_str, l_n))
+            return false;
+        if ((l_c == L'*' || l_c == L'?') && !p_bLast) return false;
+    }
+    return true;
+}
+
+bool IsPath(const std::wstring& p_str, size_t p_nStart) {
+    std::vector<std::pair<size_t, size_t>> l_elements; // start and length of each non-empty one
+    for (size_t l_n = p_nStart; l_n <= p_str.size();) {
+        size_t l_nEnd = l_n;
+        while (l_nEnd < p_str.size() && !IsSeparator(p_str[l_nEnd])) ++l_nEnd;
+        if (l_nEnd > l_n) l_elements.emplace_back(l_n, l_nEnd - l_n);
+        l_n = l_nEnd + 1;
+    }
+    for (size_t l_i = 0; l_i < l_elements.size(); ++l_i)
+        if (!IsPathElement(p_str.substr(l_elements[l_i].first, l_elements[l_i].second), l_i == 0,
+                           l_i + 1 == l_elements.size()))
+            return false;
+    return true;
 }
 
 // "a.b.c.d" (one to three digits each) followed by "/" and at least one path character.
@@ -41,8 +78,7 @@ size_t MatchHostAndPath(const std::wstring& p_str, size_t p_nStart) {
         if (l_nDigits == 0) return 0;
     }
     if (l_n >= p_str.size() || p_str[l_n] != L'/' || l_n + 1 >= p_str.size()) return 0;
-    for (size_t l_i = l_n + 1; l_i < p_str.size(); ++l_i)
-        if (!IsPathChar(p_str[l_i])) return 0;
+    if (!IsPath(p_str, l_n + 1)) return 0;
     return l_n - p_nStart;
 }
 

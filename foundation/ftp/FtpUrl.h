@@ -1,7 +1,8 @@
 #pragma once
 // An FTP address taken apart: "scheme://user:password@a.b.c.d/path". The host is a dotted IPv4
 // address. A ":" or "@" in the user or password may be written "%3A" or "%40"; the fields
-// hold the decoded texts.
+// hold the decoded texts. The path takes every file and folder name Windows allows; a ":"
+// only after a drive letter ("/C:" or "/C%3A"), "*" and "?" only in its last element.
 
 #include <string>
 

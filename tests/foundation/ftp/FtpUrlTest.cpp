@@ -36,7 +36,24 @@ const Case kCases[] = {
     {L"ftp://dom%40user:pa%3Ass%40w@1.2.3.4/x", true, true, L"dom@user", L"pa:ss@w", L"1.2.3.4",
      L"", L"/x"},
     {L"ftp://user:p@ss@1.2.3.4/x", true, true, L"user", L"p@ss", L"1.2.3.4", L"", L"/x"},
+    {L"ftp://u:p@1.2.3.4/Backup, 2010", true, true, L"u", L"p", L"1.2.3.4", L"", L"/Backup, 2010"},
+    {L"ftp://u:p@1.2.3.4/Line 1 & 2/M\u00fcller's", true, true, L"u", L"p", L"1.2.3.4", L"",
+     L"/Line 1 & 2/M\u00fcller's"},
+    {L"ftp://u:p@1.2.3.4/Messung 20\u00b0C/Werte [alt]/a!b=c;d$e%f@g", true, true, L"u", L"p",
+     L"1.2.3.4", L"", L"/Messung 20\u00b0C/Werte [alt]/a!b=c;d$e%f@g"},
+    // A mask in the last element, as a folder entry with a filter names it.
+    {L"ftp://u:p@1.2.3.4/C%3A/Data/*.cs?", true, true, L"u", L"p", L"1.2.3.4", L"/C:",
+     L"/Data/*.cs?"},
+    {L"ftp://u:p@1.2.3.4/C:/Data", true, true, L"u", L"p", L"1.2.3.4", L"/C:", L"/Data"},
+    // What Windows forbids in names, and control characters.
     {L"ftp://user:pw@1.2.3.4/a|b", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/a\"b", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/a<b>", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/Data/a\tb", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/Da*ta/x", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/Data/a:b", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/Data/a%3Ab", false, false, L"", L"", L"", L"", L""},
+    {L"ftp://u:p@1.2.3.4/CD:/x", false, false, L"", L"", L"", L"", L""},
     {L"", false, false, L"", L"", L"", L"", L""},
 };
 
