@@ -2,15 +2,19 @@
 // Gives a class worker threads that run its Callback. StartThread returns once the new thread
 // runs. The owner (T, the class that derives from this) must call StopAndJoinThreads first
 // thing in its own destructor: a worker that ran on into the base's destructor would call a
-// Callback whose members are already gone. Debug builds check that the owner did.
+// Callback whose members are already gone. Every build checks that the owner did, and ends
+// the process with the reason in the log and on stderr when it did not: nothing done later
+// could make good a worker writing into freed memory.
 
 #include <atomic>
-#include <cassert>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// Logs the broken rule, writes it to stderr and aborts.
+[[noreturn]] void WorkerJoinRuleBroken(const char* p_pszRule);
 
 template <typename T> class GWorkerThreadAddOn {
 public:
@@ -19,8 +23,8 @@ public:
     GWorkerThreadAddOn& operator=(const GWorkerThreadAddOn&) = delete;
 
     virtual ~GWorkerThreadAddOn() {
-        assert(NoWorkerLeft() && "the owner's destructor must call StopAndJoinThreads");
-        StopAndJoinThreads(); // release builds: at least no thread outlives the object
+        if (!NoWorkerLeft())
+            WorkerJoinRuleBroken("the owner's destructor must call StopAndJoinThreads");
     }
 
     // Starts a thread on Callback and waits until it has entered its procedure (not until it
@@ -61,11 +65,10 @@ protected:
             l_workers.swap(m_workers);
         }
         for (auto& l_worker : l_workers) {
-            assert(l_worker.thread.get_id() != std::this_thread::get_id());
+            // A worker cannot wait for itself, and would run on in an owner that is going.
             if (l_worker.thread.get_id() == std::this_thread::get_id())
-                l_worker.thread.detach(); // a worker cannot wait for itself
-            else
-                l_worker.thread.join();
+                WorkerJoinRuleBroken("a worker must not join the workers of its own owner");
+            l_worker.thread.join();
         }
     }
 

@@ -70,15 +70,24 @@ TEST(GWorkerThreadAddOn, AFailingCallbackIsSwallowedAndTheWorkerEnds) {
     EXPECT_FALSE(l_bReturned);
 }
 
-#ifndef NDEBUG
 namespace {
 class Forgetful : public GWorkerThreadAddOn<Forgetful> {
 protected:
     void Callback() override {}
 };
+
+// A worker that destroys its own owner.
+class SelfDestroying : public GWorkerThreadAddOn<SelfDestroying> {
+public:
+    ~SelfDestroying() override { StopAndJoinThreads(); }
+
+protected:
+    void Callback() override { delete this; }
+};
 } // namespace
 
-TEST(GWorkerThreadAddOnDeathTest, AnOwnerThatDoesNotJoinItsWorkersIsCaughtInDebugBuilds) {
+// The rule holds in every build the project makes, release builds (NDEBUG) too.
+TEST(GWorkerThreadAddOnDeathTest, AnOwnerThatDoesNotJoinItsWorkersEndsTheProcessLoudly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -86,5 +95,10 @@ TEST(GWorkerThreadAddOnDeathTest, AnOwnerThatDoesNotJoinItsWorkersIsCaughtInDebu
             l_forgetful.StartThread();
         },
         "StopAndJoinThreads");
+    EXPECT_DEATH(
+        {
+            (new SelfDestroying)->StartThread();
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+        },
+        "must not join the workers of its own owner");
 }
-#endif
