@@ -1,0 +1,42 @@
+#include "win/text/Numbers.h"
+
+#include "win/text/Encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const wchar_t* text;
+    int nInt;
+    win::LONG nLong;
+};
+
+const Case kCases[] = {
+    {L"4567", 4567, 4567},
+    {L"  \t\r\n-12ab", -12, -12},
+    {L"+7", 7, 7},
+    {L"0", 0, 0},
+    // no digits at all
+    {L"", 0, 0},
+    {L"abc", 0, 0},
+    {L"_12", 0, 0},
+    {L"- 5", 0, 0},
+    {L"12_34", 12, 12},
+    // held at the limits of 32 bits, also for very long runs of digits
+    {L"2147483647", 2147483647, 2147483647},
+    {L"2147483648", 2147483647, 2147483647},
+    {L"-2147483648", -2147483647 - 1, -2147483647 - 1},
+    {L"-99999999999999999999999999", -2147483647 - 1, -2147483647 - 1},
+    {L"99999999999999999999999999", 2147483647, 2147483647},
+};
+
+TEST(Numbers, ReadLikeTheRuntime) {
+    for (const auto& c : kCases) {
+        EXPECT_EQ(win::_wtoi(c.text), c.nInt) << win::text::WideToUtf8(c.text);
+        EXPECT_EQ(win::_wtol(c.text), c.nLong) << win::text::WideToUtf8(c.text);
+    }
+    EXPECT_EQ(win::_wtoi(nullptr), 0);
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "win/text/Numbers.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace win {
+
+namespace {
+
+// The C locale's white space, which the runtime skips before the number.
+bool IsSpace(wchar_t p_c) {
+    return p_c == L' ' || (p_c >= L'\t' && p_c <= L'\r');
+}
+
+template <typename T> T ReadDecimal(const wchar_t* p_psz) {
+    if (!p_psz) return 0;
+    while (IsSpace(*p_psz)) ++p_psz;
+    bool l_bNegative = false;
+    if (*p_psz == L'-' || *p_psz == L'+') l_bNegative = *p_psz++ == L'-';
+    // Counted in 64 bits and held at the limit, so any run of digits is safe.
+    const std::int64_t l_nLimit = l_bNegative
+                                      ? -static_cast<std::int64_t>(std::numeric_limits<T>::min())
+                                      : std::numeric_limits<T>::max();
+    std::int64_t l_n = 0;
+    for (; *p_psz >= L'0' && *p_psz <= L'9'; ++p_psz) {
+        l_n = l_n * 10 + (*p_psz - L'0');
+        if (l_n > l_nLimit) l_n = l_nLimit;
+    }
+    return static_cast<T>(l_bNegative ? -l_n : l_n);
+}
+
+} // namespace
+
+int _wtoi(const wchar_t* p_psz) {
+    return ReadDecimal<int>(p_psz);
+}
+
+LONG _wtol(const wchar_t* p_psz) {
+    return ReadDecimal<LONG>(p_psz);
+}
+
+} // namespace win
