@@ -1,6 +1,7 @@
 #include "win/machine/Boot.h"
 
 #include "win/core/Errors.h"
+#include "win/machine/ComputerName.h"
 #include "win/machine/Shutdown.h"
 #include "win/registry/Registry.h"
 
@@ -13,6 +14,8 @@ DWORD Boot() {
     };
     ClearPendingShutdown();
     l_step(registry::ResetForBoot());
+    // The volatile ActiveComputerName went with the registry's reset: the pending name takes it.
+    l_step(ActivateComputerName());
     return l_dwFirst;
 }
 

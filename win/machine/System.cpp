@@ -15,9 +15,6 @@ std::wstring ProgramPath() {
 std::wstring WindowsDirectory() {
     return machine::Setting(L"WindowsDirectory", L"C:\\Windows");
 }
-std::wstring ComputerName() {
-    return machine::Setting(L"ComputerName", L"QUOVANE-PC");
-}
 std::wstring UserName() {
     return machine::Setting(L"UserName", L"Administrator");
 }

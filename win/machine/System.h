@@ -1,8 +1,10 @@
 #pragma once
-// What the process knows of itself and its PC: the program's path, the Windows folder, the
-// computer and user name, all as machine.ini [Machine] gives them.
+// What the process knows of itself and its PC: the program's path, the Windows folder and the
+// user name as machine.ini [Machine] gives them; the computer name from the registry
+// (ComputerName.h).
 
 #include "win/core/Types.h"
+#include "win/machine/ComputerName.h"
 
 #include <string>
 
@@ -14,13 +16,13 @@ namespace win {
 DWORD GetModuleFileName(HMODULE p_hModule, wchar_t* p_pBuffer, DWORD p_nSize);
 UINT GetWindowsDirectory(wchar_t* p_pBuffer, UINT p_nSize);
 UINT GetSystemDirectory(wchar_t* p_pBuffer, UINT p_nSize);
+// The active name (the one the PC booted with), as a NetBIOS name.
 BOOL GetComputerName(wchar_t* p_pBuffer, DWORD* p_pnSize);
 BOOL GetUserName(wchar_t* p_pBuffer, DWORD* p_pnSize);
 
 namespace sys {
 std::wstring ProgramPath();
 std::wstring WindowsDirectory(); // "C:\Windows", no trailing "\"
-std::wstring ComputerName();
 std::wstring UserName();
 } // namespace sys
 

@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/machine/MachineState.h"
 #include "win/registry/KeyTree.h"
+#include "win/registry/SeedKeys.h"
 #include "win/text/Encoding.h"
 #include "win/time/Clock.h"
 
@@ -163,6 +164,10 @@ DWORD RegistryStore::Init(const std::string& p_strPath) {
         return l_dw;
     }
     if (DWORD l_dw = MakeFreshKeys()) {
+        Rollback();
+        return l_dw;
+    }
+    if (DWORD l_dw = SeedComputerName(*this)) {
         Rollback();
         return l_dw;
     }
