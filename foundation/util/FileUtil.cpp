@@ -7,6 +7,7 @@
 #include "win/core/LastError.h"
 #include "win/fs/FileOps.h"
 #include "win/fs/Files.h"
+#include "win/fs/Paths.h"
 #include "win/machine/System.h"
 #include "win/res/Resources.h"
 #include "win/text/Encoding.h"
@@ -104,4 +105,37 @@ void DeleteFileIfExists(const std::wstring& p_strPath) {
     if (!PathExists(p_strPath)) return;
     ClearReadOnly(p_strPath);
     win::DeleteFile(p_strPath.c_str());
+}
+
+win::DWORD WriteFileReplacing(const std::wstring& p_strPath, const std::string& p_strBytes) {
+    wchar_t l_szFull[win::MAX_PATH];
+    wchar_t* l_pszName = nullptr;
+    win::DWORD l_n = win::GetFullPathName(p_strPath.c_str(), win::MAX_PATH, l_szFull, &l_pszName);
+    if (l_n == 0) return win::GetLastError();
+    if (l_n >= win::MAX_PATH || !l_pszName) return win::ERROR_FILENAME_EXCED_RANGE;
+    const std::wstring l_strTarget(l_szFull);
+    const std::wstring l_strFolder(l_szFull, l_pszName);
+    wchar_t l_szTemp[win::MAX_PATH];
+    if (!win::GetTempFileName(l_strFolder.c_str(), L"qv", 0, l_szTemp)) return win::GetLastError();
+
+    auto l_fail = [&](win::DWORD p_dwError) {
+        win::DeleteFile(l_szTemp);
+        return p_dwError;
+    };
+    win::HANDLE l_h = win::CreateFile(l_szTemp, win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
+                                      win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (l_h == win::INVALID_HANDLE_VALUE) return l_fail(win::GetLastError());
+    win::DWORD l_nWritten = 0;
+    bool l_bWritten =
+        win::WriteFile(l_h, p_strBytes.data(), static_cast<win::DWORD>(p_strBytes.size()),
+                       &l_nWritten, nullptr) &&
+        l_nWritten == p_strBytes.size() && win::FlushFileBuffers(l_h);
+    win::DWORD l_dwError = l_bWritten ? win::ERROR_SUCCESS : win::GetLastError();
+    if (!l_bWritten && l_dwError == win::ERROR_SUCCESS) l_dwError = win::ERROR_DISK_FULL;
+    if (!win::CloseHandle(l_h) && l_bWritten) l_dwError = win::GetLastError();
+    if (l_dwError) return l_fail(l_dwError);
+    // The data is on disk before the rename, so the file is either the old or the new one.
+    if (!win::MoveFileEx(l_szTemp, l_strTarget.c_str(), win::MOVEFILE_REPLACE_EXISTING))
+        return l_fail(win::GetLastError());
+    return win::ERROR_SUCCESS;
 }

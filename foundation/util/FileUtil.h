@@ -1,6 +1,8 @@
 #pragma once
 // Files: version records, whole text files, deleting read-only files.
 
+#include "win/core/Types.h"
+
 #include <string>
 
 // The entry of the file's version record ("\StringFileInfo\040904b0\FileVersion"); empty when
@@ -19,3 +21,8 @@ std::wstring ReadTextFile(const std::wstring& p_strPath);
 bool ForceDeleteFile(const std::wstring& p_strPath);
 // When the file exists: clears read-only and deletes it.
 void DeleteFileIfExists(const std::wstring& p_strPath);
+
+// Writes the bytes as the file's whole new contents without ever leaving it half written: they
+// go to a temporary file in the same folder, which then takes the file's place. On failure the
+// old file stays as it was and no temporary file is left. Returns 0 or the Win32 code.
+win::DWORD WriteFileReplacing(const std::wstring& p_strPath, const std::string& p_strBytes);

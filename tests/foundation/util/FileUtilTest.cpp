@@ -1,6 +1,7 @@
 #include "foundation/util/FileUtil.h"
 #include "foundation/log/Log.h"
 #include "tests/support/TestMachine.h"
+#include "win/core/Errors.h"
 #include "win/core/Handles.h"
 #include "win/fs/FileOps.h"
 #include "win/fs/FileTypes.h"
@@ -9,6 +10,10 @@
 #include "win/text/Encoding.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -81,6 +86,41 @@ TEST(FileVersion, ReadsEntriesOfTheVersionRecord) {
               L"");
     win::res::SetProgramVersionRecord({{L"FileVersion", L"2.3.4.5"}});
     EXPECT_EQ(GetModuleVersionValue(L"\\StringFileInfo\\040904b0\\FileVersion"), L"2.3.4.5");
+}
+
+} // namespace
+
+namespace {
+
+// The names in the host folder of a Windows folder, to see that no temporary file is left.
+std::vector<std::string> NamesIn(const qvtest::TestMachine& p_machine, const std::wstring& p_str) {
+    std::vector<std::string> l_names;
+    for (const auto& l_entry : std::filesystem::directory_iterator(p_machine.HostPath(p_str)))
+        l_names.push_back(l_entry.path().filename().string());
+    std::sort(l_names.begin(), l_names.end());
+    return l_names;
+}
+
+TEST(WriteFileReplacing, TheNewContentsTakeThePlaceOfTheOldInOneStep) {
+    qvtest::TestMachine l_machine;
+    l_machine.MakeDir(L"D:\\Cfg");
+    l_machine.WriteFile(L"D:\\Cfg\\Rec.dat", std::string(500, 'o'));
+    EXPECT_EQ(WriteFileReplacing(L"D:\\Cfg\\Rec.dat", std::string("new\0data", 8)), 0u);
+    EXPECT_EQ(l_machine.ReadFile(L"D:\\Cfg\\Rec.dat"), std::string("new\0data", 8));
+    EXPECT_EQ(WriteFileReplacing(L"D:\\Cfg\\Fresh.dat", "made"), 0u);
+    EXPECT_EQ(l_machine.ReadFile(L"D:\\Cfg\\Fresh.dat"), "made");
+    EXPECT_EQ(NamesIn(l_machine, L"D:\\Cfg"), (std::vector<std::string>{"Fresh.dat", "Rec.dat"}));
+}
+
+TEST(WriteFileReplacing, AFailureKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    qvtest::TestMachine l_machine;
+    l_machine.MakeDir(L"D:\\Cfg");
+    l_machine.WriteFile(L"D:\\Cfg\\Rec.dat", "old");
+    ASSERT_TRUE(win::SetFileAttributes(L"D:\\Cfg\\Rec.dat", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(WriteFileReplacing(L"D:\\Cfg\\Rec.dat", "new"), win::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(l_machine.ReadFile(L"D:\\Cfg\\Rec.dat"), "old");
+    EXPECT_EQ(NamesIn(l_machine, L"D:\\Cfg"), (std::vector<std::string>{"Rec.dat"}));
+    EXPECT_EQ(WriteFileReplacing(L"D:\\Missing\\Rec.dat", "new"), win::ERROR_DIRECTORY);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/TestMachine.h"
 #include "win/Windows.h"
+#include "win/fs/FileException.h"
 
 #include <gtest/gtest.h>
 
@@ -210,3 +211,20 @@ TEST(Files, GetTempFileNameTooLongForTheBufferMakesNoFile) {
     EXPECT_EQ(FindFirstFile((l_strDir + L"\\QVN*").c_str(), &l_data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+namespace {
+
+TEST(CFileException, CarriesTheCodeAndTheFileAndSaysBothInWords) {
+    try {
+        win::CFileException::ThrowOsError(5, L"c:\\Computer.dat");
+        FAIL() << "nothing thrown";
+    } catch (const std::runtime_error& l_e) {
+        const auto* l_pFile = dynamic_cast<const win::CFileException*>(&l_e);
+        ASSERT_NE(l_pFile, nullptr);
+        EXPECT_EQ(l_pFile->m_lOsError, 5);
+        EXPECT_EQ(l_pFile->m_strFileName, L"c:\\Computer.dat");
+        EXPECT_STREQ(l_e.what(), "c:\\Computer.dat: Access is denied.");
+    }
+}
+
+} // namespace
