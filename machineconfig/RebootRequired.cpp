@@ -1,0 +1,3 @@
+#include "machineconfig/RebootRequired.h"
+
+std::atomic<bool> g_bRebootRequired{false};
