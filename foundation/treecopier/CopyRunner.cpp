@@ -3,15 +3,22 @@
 
 #include "foundation/treecopier/ErrorText.h"
 #include "foundation/treecopier/FtpSession.h"
+#include "foundation/treecopier/FtpTree.h"
 #include "foundation/treecopier/GFileOperationClass.h"
 #include "foundation/treecopier/HostTarget.h"
 #include "foundation/treecopier/HostTree.h"
 #include "foundation/treecopier/LocalFolders.h"
 #include "foundation/treecopier/Log.h"
+#include "foundation/treecopier/TempNames.h"
+#include "foundation/treecopier/TestSeam.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
+#include "win/fs/FileTypes.h"
+#include "win/fs/Files.h"
 #include "win/machine/PathMap.h"
+#include "win/text/Encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,7 +108,8 @@ unsigned long CopyRunner::Run(const std::wstring& p_strTarget, std::wstring& p_s
     }
     if (l_dw != win::ERROR_SUCCESS) return l_dw;
     if (Stopped()) {
-        p_strError = L"The copy of " + dbg::MaskCredentials(m_plan.strGiven) + L" was stopped.";
+        p_strError = L"The copy of " + dbg::MaskCredentials(m_plan.strGiven) + L" was stopped: " +
+                     ErrorText(win::ERROR_OPERATION_ABORTED);
         return win::ERROR_OPERATION_ABORTED;
     }
     if (m_nFailed == 0) return win::ERROR_SUCCESS;
@@ -128,6 +136,7 @@ unsigned long CopyRunner::PrepareLocalTarget(const std::wstring& p_strTarget,
         return l_dw;
     }
     p_strHost = l_m.strHost;
+    m_room = win::fs::DriveRoom::Of(l_m.full);
     return win::ERROR_SUCCESS;
 }
 
@@ -145,7 +154,7 @@ unsigned long CopyRunner::LocalSourceRoot(std::string& p_strHost, std::wstring& 
 }
 
 unsigned long CopyRunner::ToLocal(const std::string& p_strTargetHost, std::wstring& p_strError) {
-    HostTarget l_target(m_nOptions);
+    HostTarget l_target(m_nOptions, m_room);
     unsigned long l_dw = l_target.Open(p_strTargetHost);
     if (l_dw != win::ERROR_SUCCESS) {
         p_strError = L"Unable to open the target folder: " + ErrorText(l_dw);
@@ -200,6 +209,11 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
         ::close(l_fdIn);
         return win::ERROR_ACCESS_DENIED;
     }
+    // The copy reads the file as any other opener would.
+    if (win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_READ)) {
+        ::close(l_fdIn);
+        return win::ERROR_SHARING_VIOLATION;
+    }
     int l_fdOut = -1;
     bool l_bSkip = false;
     unsigned long l_dw =
@@ -210,17 +224,29 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
         return l_dw;
     }
     std::vector<char> l_buffer;
+    unsigned long long l_nLeft = static_cast<unsigned long long>(l_st.st_size);
     for (;;) {
         if (Stopped()) {
             l_dw = win::ERROR_OPERATION_ABORTED;
             break;
         }
-        ssize_t l_n = ::copy_file_range(l_fdIn, nullptr, l_fdOut, nullptr, kChunk, 0);
+        size_t l_nWant = kChunk;
+        if (p_target.RoomIsLimited()) {
+            // A drive that fills takes what fits and fails the rest, in the middle of the file.
+            const unsigned long long l_nFits =
+                p_target.Room(std::min<unsigned long long>(kChunk, l_nLeft ? l_nLeft : 1));
+            if (l_nFits == 0 && l_nLeft > 0) {
+                l_dw = win::ERROR_DISK_FULL;
+                break;
+            }
+            l_nWant = l_nFits ? static_cast<size_t>(l_nFits) : 1;
+        }
+        ssize_t l_n = ::copy_file_range(l_fdIn, nullptr, l_fdOut, nullptr, l_nWant, 0);
         if (l_n < 0 &&
             (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             // File systems that cannot copy in the kernel: through a buffer.
             if (l_buffer.empty()) l_buffer.resize(1u << 20);
-            l_n = ::read(l_fdIn, l_buffer.data(), l_buffer.size());
+            l_n = ::read(l_fdIn, l_buffer.data(), std::min(l_buffer.size(), l_nWant));
             for (ssize_t l_nOff = 0; l_n > 0 && l_nOff < l_n;) {
                 ssize_t l_nW =
                     ::write(l_fdOut, l_buffer.data() + l_nOff, static_cast<size_t>(l_n - l_nOff));
@@ -238,12 +264,17 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
             break;
         }
         if (l_n == 0) break;
-        m_nDone += static_cast<unsigned long long>(l_n);
+        const auto l_nCopied = static_cast<unsigned long long>(l_n);
+        l_nLeft -= std::min(l_nLeft, l_nCopied);
+        m_nDone += l_nCopied;
+        seam::Reach(seam::Point::Bytes, l_nCopied);
     }
     ::close(l_fdIn);
     unsigned long l_dwFinish = p_target.FinishFile(l_fdOut, l_dw == win::ERROR_SUCCESS,
                                                    static_cast<unsigned>(l_st.st_mode & 07777),
                                                    l_st.st_atim, l_st.st_mtim);
+    if (l_dw == win::ERROR_SUCCESS && l_dwFinish == win::ERROR_SUCCESS)
+        seam::Reach(seam::Point::File);
     return l_dw != win::ERROR_SUCCESS ? l_dw : l_dwFinish;
 }
 
@@ -257,18 +288,104 @@ unsigned long CopyRunner::CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_ta
         return l_dw;
     }
     unsigned long long l_nSeen = 0;
-    l_dw = m_ftp.Download(m_plan.bSingleFile ? m_plan.ftp.Child(p_entry.strRelative)
-                                             : m_plan.ftp.Child(Slashed(p_entry.strRelative)),
-                          l_fdOut, [this, &l_nSeen](unsigned long long p_n) {
-                              if (p_n > l_nSeen) m_nDone += p_n - l_nSeen;
-                              l_nSeen = p_n;
-                              return !Stopped();
-                          });
+    struct timespec l_mtime = p_entry.mtime;
+    l_dw = m_ftp.Download(
+        m_plan.bSingleFile ? m_plan.ftp.Child(p_entry.strRelative)
+                           : m_plan.ftp.Child(Slashed(p_entry.strRelative)),
+        [&p_target, l_fdOut](const char* p_pData, size_t p_nSize) -> unsigned long {
+            const auto l_nFits = static_cast<size_t>(p_target.Room(p_nSize));
+            for (size_t l_nOff = 0; l_nOff < l_nFits;) {
+                ssize_t l_nW = ::write(l_fdOut, p_pData + l_nOff, l_nFits - l_nOff);
+                if (l_nW < 0 && errno == EINTR) continue;
+                if (l_nW < 0) return win::Win32FromErrno(errno);
+                l_nOff += static_cast<size_t>(l_nW);
+            }
+            return l_nFits < p_nSize ? win::ERROR_DISK_FULL : win::ERROR_SUCCESS;
+        },
+        [this, &l_nSeen](unsigned long long p_n) {
+            if (p_n > l_nSeen) {
+                m_nDone += p_n - l_nSeen;
+                seam::Reach(seam::Point::Bytes, p_n - l_nSeen);
+            }
+            l_nSeen = p_n;
+            return !Stopped();
+        },
+        &l_mtime);
     // A downloaded file has the normal attributes, and the server's time when it told one.
-    unsigned long l_dwFinish =
-        p_target.FinishFile(l_fdOut, l_dw == win::ERROR_SUCCESS, 0644, TimeOrNow(p_entry.mtime),
-                            TimeOrNow(p_entry.mtime));
+    unsigned long l_dwFinish = p_target.FinishFile(l_fdOut, l_dw == win::ERROR_SUCCESS, 0644,
+                                                   TimeOrNow(l_mtime), TimeOrNow(l_mtime));
+    if (l_dw == win::ERROR_SUCCESS && l_dwFinish == win::ERROR_SUCCESS)
+        seam::Reach(seam::Point::File);
     return l_dw != win::ERROR_SUCCESS ? l_dw : l_dwFinish;
+}
+
+unsigned long CopyRunner::TargetFolder(const FtpAddress& p_folder,
+                                       const std::vector<FtpSession::Item>*& p_pItems) {
+    auto l_it = m_ftpFolders.find(p_folder.strPath);
+    if (l_it == m_ftpFolders.end()) {
+        std::vector<FtpSession::Item> l_items;
+        unsigned long l_dw = m_ftp.List(p_folder, l_items);
+        if (l_dw != win::ERROR_SUCCESS) return l_dw;
+        std::vector<FtpSession::Item> l_kept;
+        for (auto& l_item : l_items) {
+            const std::string l_strName = win::text::WideToUtf8(l_item.strName);
+            const FtpAddress l_child = p_folder.Child(l_item.strName);
+            if (!l_item.bDirectory && IsTemporaryFileName(l_strName) &&
+                !IsLiveTemporary(win::text::WideToUtf8(l_child.Display())) &&
+                m_ftp.DeleteFile(l_child) == win::ERROR_SUCCESS)
+                continue;
+            l_kept.push_back(std::move(l_item));
+        }
+        l_it = m_ftpFolders.emplace(p_folder.strPath, std::move(l_kept)).first;
+    }
+    p_pItems = &l_it->second;
+    return win::ERROR_SUCCESS;
+}
+
+unsigned long CopyRunner::UploadFile(int p_fdRoot, const CopyEntry& p_entry,
+                                     const FtpAddress& p_to) {
+    const std::vector<FtpSession::Item>* l_pItems = nullptr;
+    unsigned long l_dw = TargetFolder(p_to.Parent(), l_pItems);
+    if (l_dw != win::ERROR_SUCCESS) return l_dw;
+    const std::wstring l_strName = p_to.LastElement();
+    const FtpSession::Item* l_pExisting = nullptr;
+    for (const auto& l_item : *l_pItems)
+        if (l_item.strName == l_strName) l_pExisting = &l_item;
+    if (l_pExisting) {
+        if (l_pExisting->bDirectory) return win::ERROR_ACCESS_DENIED;
+        if (m_nOptions & GFileOperationClass::NoOverwrite) {
+            m_nDone += p_entry.nSize;
+            return win::ERROR_SUCCESS;
+        }
+        if (m_nOptions & GFileOperationClass::UpdateOnly) {
+            if (l_pExisting->mtime.tv_sec >= p_entry.mtime.tv_sec) {
+                m_nDone += p_entry.nSize;
+                return win::ERROR_SUCCESS;
+            }
+        } else if (!(m_nOptions & GFileOperationClass::Overwrite)) {
+            return win::ERROR_FILE_EXISTS;
+        }
+    }
+    int l_fdIn = HostTree::OpenBeneath(
+        p_fdRoot, p_entry.strLinkTarget.empty() ? p_entry.strHostRelative : p_entry.strLinkTarget);
+    if (l_fdIn < 0) return win::Win32FromErrno(errno);
+    struct stat l_st;
+    if (::fstat(l_fdIn, &l_st) == 0 && win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_READ)) {
+        ::close(l_fdIn);
+        return win::ERROR_SHARING_VIOLATION;
+    }
+    unsigned long long l_nSeen = 0;
+    l_dw = m_ftp.Upload(l_fdIn, p_to, p_entry.mtime, [this, &l_nSeen](unsigned long long p_n) {
+        if (p_n > l_nSeen) {
+            m_nDone += p_n - l_nSeen;
+            seam::Reach(seam::Point::Bytes, p_n - l_nSeen);
+        }
+        l_nSeen = p_n;
+        return !Stopped();
+    });
+    ::close(l_fdIn);
+    if (l_dw == win::ERROR_SUCCESS) seam::Reach(seam::Point::File);
+    return l_dw;
 }
 
 unsigned long CopyRunner::ToFtp(const FtpAddress& p_target, std::wstring& p_strError) {
@@ -279,14 +396,13 @@ unsigned long CopyRunner::ToFtp(const FtpAddress& p_target, std::wstring& p_strE
     FtpSession::Item l_item;
     l_dw = m_ftp.Stat(p_target, l_item);
     if (l_dw == win::ERROR_PATH_NOT_FOUND || l_dw == win::ERROR_FILE_NOT_FOUND) {
+        // A server may list a missing folder as empty: the folder is missing either way.
         if (!(m_nOptions & GFileOperationClass::CreateTarget)) {
-            p_strError = L"Unable to copy into " + p_target.Display() + L": " + ErrorText(l_dw);
-            return l_dw;
+            p_strError = L"Unable to copy into " + p_target.Display() + L": " +
+                         ErrorText(win::ERROR_PATH_NOT_FOUND);
+            return win::ERROR_PATH_NOT_FOUND;
         }
-        std::vector<FtpAddress> l_missing;
-        for (FtpAddress l_a = p_target; !l_a.IsRoot(); l_a = l_a.Parent()) l_missing.push_back(l_a);
-        for (auto l_it = l_missing.rbegin(); l_it != l_missing.rend(); ++l_it)
-            if ((l_dw = m_ftp.MakeFolder(*l_it)) != win::ERROR_SUCCESS) break;
+        l_dw = FtpTree::MakeWithParents(m_ftp, p_target);
     } else if (l_dw == win::ERROR_SUCCESS && !l_item.bDirectory) {
         l_dw = win::ERROR_DIRECTORY;
     }
@@ -301,46 +417,13 @@ unsigned long CopyRunner::ToFtp(const FtpAddress& p_target, std::wstring& p_strE
         p_strError = L"Unable to read " + m_plan.strGiven + L": " + ErrorText(l_dw);
         return l_dw;
     }
-    const bool l_bAsk =
-        (m_nOptions & (GFileOperationClass::NoOverwrite | GFileOperationClass::UpdateOnly |
-                       GFileOperationClass::Overwrite)) != GFileOperationClass::Overwrite;
     for (const auto& l_entry : m_plan.entries) {
         if (Stopped()) break;
         FtpAddress l_to = p_target.Child(Slashed(l_entry.strRelative));
         if (l_entry.bDirectory) {
             l_dw = m_ftp.MakeFolder(l_to);
         } else {
-            l_dw = win::ERROR_SUCCESS;
-            bool l_bSkip = false;
-            if (l_bAsk && m_ftp.Stat(l_to, l_item) == win::ERROR_SUCCESS) {
-                if (l_item.bDirectory)
-                    l_dw = win::ERROR_ACCESS_DENIED;
-                else if (m_nOptions & GFileOperationClass::NoOverwrite)
-                    l_bSkip = true;
-                else if (m_nOptions & GFileOperationClass::UpdateOnly)
-                    l_bSkip = l_item.mtime.tv_sec >= l_entry.mtime.tv_sec;
-                else
-                    l_dw = win::ERROR_FILE_EXISTS;
-            }
-            int l_fdIn = -1;
-            if (l_dw == win::ERROR_SUCCESS && !l_bSkip) {
-                l_fdIn = HostTree::OpenBeneath(l_fdRoot, l_entry.strLinkTarget.empty()
-                                                             ? l_entry.strHostRelative
-                                                             : l_entry.strLinkTarget);
-                if (l_fdIn < 0) l_dw = win::Win32FromErrno(errno);
-            }
-            if (l_fdIn >= 0) {
-                unsigned long long l_nSeen = 0;
-                l_dw = m_ftp.Upload(l_fdIn, l_to, l_entry.mtime,
-                                    [this, &l_nSeen](unsigned long long p_n) {
-                                        if (p_n > l_nSeen) m_nDone += p_n - l_nSeen;
-                                        l_nSeen = p_n;
-                                        return !Stopped();
-                                    });
-                ::close(l_fdIn);
-            } else if (l_bSkip) {
-                m_nDone += l_entry.nSize;
-            }
+            l_dw = UploadFile(l_fdRoot, l_entry, l_to);
             m_nDone += kFileWeight;
         }
         if (l_dw != win::ERROR_SUCCESS && !Stopped() &&

@@ -3,13 +3,16 @@
 // worker thread. Local trees are copied on host paths found once for the two roots.
 
 #include "foundation/treecopier/CopyPlan.h"
+#include "foundation/treecopier/FtpSession.h"
+#include "win/fs/DriveRoom.h"
 
 #include <atomic>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qvfile {
 
-class FtpSession;
 class HostTarget;
 
 class CopyRunner {
@@ -31,6 +34,11 @@ private:
     unsigned long ToFtp(const FtpAddress& p_target, std::wstring& p_strError);
     unsigned long CopyHostFile(int p_fdRoot, const CopyEntry& p_entry, HostTarget& p_target);
     unsigned long CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_target);
+    unsigned long UploadFile(int p_fdRoot, const CopyEntry& p_entry, const FtpAddress& p_to);
+    // The target folder's entries on the server, listed once per folder; leftover temporary
+    // files of a killed run are removed on the way.
+    unsigned long TargetFolder(const FtpAddress& p_folder,
+                               const std::vector<FtpSession::Item>*& p_pItems);
     // Records a failed file; true when the copy goes on.
     bool FileFailed(const std::wstring& p_strSource, unsigned long p_dwCode,
                     const std::wstring& p_strDetail);
@@ -42,6 +50,8 @@ private:
     const std::atomic<bool>& m_bStop;
     std::atomic<unsigned long long>& m_nDone;
     FtpSession& m_ftp;
+    win::fs::DriveRoom m_room; // of a local target
+    std::map<std::wstring, std::vector<FtpSession::Item>> m_ftpFolders;
     unsigned long m_nFailed = 0;
     unsigned long m_dwFirstError = 0;
     std::wstring m_strFirstError;

@@ -16,6 +16,8 @@ const Text kTexts[] = {
     {win::ERROR_PATH_NOT_FOUND, L"The system cannot find the path specified."},
     {win::ERROR_ACCESS_DENIED, L"Access is denied."},
     {win::ERROR_NOT_READY, L"The device is not ready."},
+    {win::ERROR_SHARING_VIOLATION,
+     L"The process cannot access the file because it is being used by another process."},
     {win::ERROR_WRITE_PROTECT, L"The media is write protected."},
     {win::ERROR_HANDLE_DISK_FULL, L"The disk is full."},
     {win::ERROR_DISK_FULL, L"There is not enough space on the disk."},

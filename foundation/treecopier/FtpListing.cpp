@@ -57,9 +57,10 @@ int Month(const std::string& p_str) {
     return 0;
 }
 
-// The text after the n-th run of blanks: a name may hold blanks of its own.
+// The text after the n-th run of blanks: a name may hold blanks of its own. With
+// p_bOneBlank only one blank separates the name, which may itself begin with blanks.
 bool Fields(const std::string& p_strLine, size_t p_nCount, std::vector<std::string>& p_fields,
-            std::string& p_strRest) {
+            std::string& p_strRest, bool p_bOneBlank) {
     size_t l_n = 0;
     p_fields.clear();
     while (p_fields.size() < p_nCount) {
@@ -69,15 +70,19 @@ bool Fields(const std::string& p_strLine, size_t p_nCount, std::vector<std::stri
         p_fields.push_back(p_strLine.substr(l_n, l_nEnd - l_n));
         l_n = l_nEnd;
     }
-    while (l_n < p_strLine.size() && p_strLine[l_n] == ' ') ++l_n;
-    p_strRest = p_strLine.substr(l_n);
+    if (p_bOneBlank)
+        ++l_n;
+    else
+        while (l_n < p_strLine.size() && p_strLine[l_n] == ' ') ++l_n;
+    p_strRest = l_n < p_strLine.size() ? p_strLine.substr(l_n) : std::string();
     return !p_strRest.empty();
 }
 
 FtpListing::Line ParseUnix(const std::string& p_strLine, int p_nYear, FtpSession::Item& p_out) {
     std::vector<std::string> l_f;
     std::string l_strName;
-    if (!Fields(p_strLine, 8, l_f, l_strName) || l_f[0].size() < 10)
+    // "ls -l" puts one blank before the name.
+    if (!Fields(p_strLine, 8, l_f, l_strName, true) || l_f[0].size() < 10)
         return FtpListing::Line::Unknown;
     const char l_cType = l_f[0][0];
     if (l_cType != '-' && l_cType != 'd') return FtpListing::Line::Skip; // links, devices
@@ -105,7 +110,7 @@ FtpListing::Line ParseUnix(const std::string& p_strLine, int p_nYear, FtpSession
 FtpListing::Line ParseDos(const std::string& p_strLine, FtpSession::Item& p_out) {
     std::vector<std::string> l_f;
     std::string l_strName;
-    if (!Fields(p_strLine, 3, l_f, l_strName)) return FtpListing::Line::Unknown;
+    if (!Fields(p_strLine, 3, l_f, l_strName, false)) return FtpListing::Line::Unknown;
     int l_nMonth = 0, l_nDay = 0, l_nYear = 0, l_nHour = 0, l_nMinute = 0;
     char l_szAmPm[3] = {};
     if (std::sscanf(l_f[0].c_str(), "%d-%d-%d", &l_nMonth, &l_nDay, &l_nYear) != 3 ||

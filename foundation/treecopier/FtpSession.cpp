@@ -2,6 +2,7 @@
 
 #include "foundation/treecopier/FtpListing.h"
 #include "foundation/treecopier/Log.h"
+#include "foundation/treecopier/TempNames.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/net/AddressMap.h"
@@ -59,6 +60,19 @@ std::string Trimmed(std::string p_str) {
     return p_str;
 }
 
+bool ReplyIs(const std::string& p_strReply, const char* p_pszCode) {
+    return p_strReply.compare(0, 3, p_pszCode) == 0;
+}
+
+// The server does not know the command (rather than refusing it for the path).
+bool NotUnderstood(const std::string& p_strReply) {
+    return ReplyIs(p_strReply, "500") || ReplyIs(p_strReply, "502");
+}
+
+std::string Utf8(const std::wstring& p_str) {
+    return win::text::WideToUtf8(p_str);
+}
+
 } // namespace
 
 class FtpSession::Impl {
@@ -77,6 +91,7 @@ public:
                         bool p_bFolder) {
         m_strReply.clear();
         m_strBody.clear();
+        m_bRenameReady = false;
         m_szError[0] = 0;
         if (!m_pCurl) return win::ERROR_NOT_ENOUGH_MEMORY;
         win::net::Endpoint l_ep;
@@ -160,21 +175,18 @@ public:
         if (!l_str.empty() && l_str.compare(0, 3, "331") != 0 && l_str.compare(0, 4, "PASS") != 0)
             l_pThis->m_strReply = l_str;
         if (l_str.compare(0, 3, "230") == 0) ++l_pThis->m_nLogons;
+        if (l_str.compare(0, 3, "350") == 0) l_pThis->m_bRenameReady = true;
         return p_nSize * p_nCount;
     }
 
     static size_t OnBody(char* p_pData, size_t p_nSize, size_t p_nCount, void* p_pThis) {
         auto* l_pThis = static_cast<Impl*>(p_pThis);
         size_t l_n = p_nSize * p_nCount;
-        if (l_pThis->m_fdOut >= 0) {
-            for (size_t l_nOff = 0; l_nOff < l_n;) {
-                ssize_t l_nW = ::write(l_pThis->m_fdOut, p_pData + l_nOff, l_n - l_nOff);
-                if (l_nW < 0 && errno == EINTR) continue;
-                if (l_nW < 0) {
-                    l_pThis->m_dwLocalError = win::Win32FromErrno(errno);
-                    return 0;
-                }
-                l_nOff += static_cast<size_t>(l_nW);
+        if (l_pThis->m_pSink) {
+            unsigned long l_dw = (*l_pThis->m_pSink)(p_pData, l_n);
+            if (l_dw != win::ERROR_SUCCESS) {
+                l_pThis->m_dwLocalError = l_dw;
+                return 0;
             }
             return l_n;
         }
@@ -218,11 +230,14 @@ public:
     std::string m_strReply; // the server's last answer
     std::string m_strError;
     std::string m_strBody;
-    int m_fdOut = -1;
+    const Sink* m_pSink = nullptr;
     int m_fdIn = -1;
     unsigned long m_dwLocalError = 0;
     const Progress* m_pProgress = nullptr;
     bool m_bNoMlsd = false;
+    bool m_bNoListA = false; // "LIST -a" is not understood: a plain LIST is all there is
+    bool m_bNoMfmt = false;
+    bool m_bRenameReady = false; // RNFR was taken in the operation running
     unsigned m_nLogons = 0;
 };
 
@@ -245,7 +260,8 @@ unsigned FtpSession::Logons() const {
 
 unsigned long FtpSession::Finish(unsigned long p_dwError, const FtpAddress& p_address) {
     Impl& l_impl = Get();
-    l_impl.m_fdIn = l_impl.m_fdOut = -1;
+    l_impl.m_fdIn = -1;
+    l_impl.m_pSink = nullptr;
     l_impl.m_pProgress = nullptr;
     m_strMessage.clear();
     if (p_dwError != win::ERROR_SUCCESS) {
@@ -267,42 +283,52 @@ unsigned long FtpSession::List(const FtpAddress& p_folder, std::vector<Item>& p_
     p_out.clear();
     Impl& l_impl = Get();
     unsigned long l_dw = win::ERROR_SUCCESS;
+    bool l_bMlsd = false;
     for (int l_nTry = 0; l_nTry < 2; ++l_nTry) {
-        const bool l_bMlsd = !l_impl.m_bNoMlsd;
+        l_bMlsd = !l_impl.m_bNoMlsd;
+        const bool l_bListA = !l_bMlsd && !l_impl.m_bNoListA;
         l_dw = l_impl.Begin(p_folder, p_folder.strPath, true);
         if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
-        if (l_bMlsd) curl_easy_setopt(l_impl.m_pCurl, CURLOPT_CUSTOMREQUEST, "MLSD");
+        if (l_bMlsd || l_bListA)
+            curl_easy_setopt(l_impl.m_pCurl, CURLOPT_CUSTOMREQUEST, l_bMlsd ? "MLSD" : "LIST -a");
         l_dw = l_impl.Perform();
-        // A server without MLSD answers 500 or 502: its LIST is read instead.
-        if (l_dw != win::ERROR_SUCCESS && l_bMlsd &&
-            (l_impl.m_strReply.compare(0, 3, "500") == 0 ||
-             l_impl.m_strReply.compare(0, 3, "502") == 0)) {
+        if (l_dw == win::ERROR_SUCCESS) break;
+        const std::string l_strReply = l_impl.m_strReply;
+        // A server without MLSD: its LIST is read instead.
+        if (l_bMlsd && NotUnderstood(l_strReply)) {
             l_impl.m_bNoMlsd = true;
             continue;
         }
-        // A folder the server does not have: 550, or 501 from servers that check the argument.
-        if (l_dw == win::ERROR_INTERNET_EXTENDED_ERROR &&
-            (l_impl.m_strReply.compare(0, 3, "550") == 0 ||
-             l_impl.m_strReply.compare(0, 3, "501") == 0))
-            l_dw = win::ERROR_PATH_NOT_FOUND;
-        if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
-        time_t l_now = ::time(nullptr);
-        struct tm l_tm;
-        ::gmtime_r(&l_now, &l_tm);
-        size_t l_nStart = 0;
-        const std::string& l_strBody = l_impl.m_strBody;
-        while (l_nStart < l_strBody.size()) {
-            size_t l_nEnd = l_strBody.find('\n', l_nStart);
-            if (l_nEnd == std::string::npos) l_nEnd = l_strBody.size();
-            std::string l_strLine = Trimmed(l_strBody.substr(l_nStart, l_nEnd - l_nStart));
-            l_nStart = l_nEnd + 1;
-            Item l_item;
-            FtpListing::Line l_kind =
-                l_bMlsd ? FtpListing::ParseMlsd(l_strLine, l_item)
-                        : FtpListing::ParseList(l_strLine, l_tm.tm_year + 1900, l_item);
-            if (l_kind == FtpListing::Line::Item) p_out.push_back(l_item);
+        // A server that takes "-a" for a name: once a plain LIST works, that is its form.
+        if (l_bListA && (NotUnderstood(l_strReply) || ReplyIs(l_strReply, "501") ||
+                         ReplyIs(l_strReply, "550"))) {
+            l_dw = l_impl.Begin(p_folder, p_folder.strPath, true);
+            if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
+            l_dw = l_impl.Perform();
+            if (l_dw == win::ERROR_SUCCESS) l_impl.m_bNoListA = true;
         }
         break;
+    }
+    // A folder the server does not have: 550, or 501 from servers that check the argument.
+    if (l_dw == win::ERROR_INTERNET_EXTENDED_ERROR &&
+        (ReplyIs(l_impl.m_strReply, "550") || ReplyIs(l_impl.m_strReply, "501")))
+        l_dw = win::ERROR_PATH_NOT_FOUND;
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_folder);
+    time_t l_now = ::time(nullptr);
+    struct tm l_tm;
+    ::gmtime_r(&l_now, &l_tm);
+    size_t l_nStart = 0;
+    const std::string& l_strBody = l_impl.m_strBody;
+    while (l_nStart < l_strBody.size()) {
+        size_t l_nEnd = l_strBody.find('\n', l_nStart);
+        if (l_nEnd == std::string::npos) l_nEnd = l_strBody.size();
+        std::string l_strLine = Trimmed(l_strBody.substr(l_nStart, l_nEnd - l_nStart));
+        l_nStart = l_nEnd + 1;
+        Item l_item;
+        FtpListing::Line l_kind =
+            l_bMlsd ? FtpListing::ParseMlsd(l_strLine, l_item)
+                    : FtpListing::ParseList(l_strLine, l_tm.tm_year + 1900, l_item);
+        if (l_kind == FtpListing::Line::Item) p_out.push_back(l_item);
     }
     return Finish(l_dw, p_folder);
 }
@@ -334,49 +360,144 @@ unsigned long FtpSession::Stat(const FtpAddress& p_address, Item& p_out) {
     return win::ERROR_SUCCESS;
 }
 
-unsigned long FtpSession::Download(const FtpAddress& p_file, int p_fd, const Progress& p_progress) {
+unsigned long FtpSession::Download(const FtpAddress& p_file, const Sink& p_sink,
+                                   const Progress& p_progress, struct timespec* p_pTime) {
     Impl& l_impl = Get();
     unsigned long l_dw = l_impl.Begin(p_file, p_file.strPath, false);
     if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_file);
-    l_impl.m_fdOut = p_fd;
+    l_impl.m_pSink = &p_sink;
     l_impl.m_dwLocalError = 0;
     l_impl.WatchProgress(&p_progress);
-    return Finish(l_impl.Perform(), p_file);
+    // A LIST gives the minute or only the day; MDTM, which goes before the transfer, the second.
+    const bool l_bAskTime = p_pTime && l_impl.m_bNoMlsd;
+    if (l_bAskTime) curl_easy_setopt(l_impl.m_pCurl, CURLOPT_FILETIME, 1L);
+    l_dw = l_impl.Perform();
+    if (l_dw == win::ERROR_SUCCESS && l_bAskTime) {
+        curl_off_t l_t = -1;
+        if (curl_easy_getinfo(l_impl.m_pCurl, CURLINFO_FILETIME_T, &l_t) == CURLE_OK && l_t > 0) {
+            p_pTime->tv_sec = static_cast<time_t>(l_t);
+            p_pTime->tv_nsec = 0;
+        }
+    }
+    return Finish(l_dw, p_file);
 }
 
 unsigned long FtpSession::Upload(int p_fd, const FtpAddress& p_file, const struct timespec& p_mtime,
                                  const Progress& p_progress) {
+    const FtpAddress l_temp = p_file.Parent().Child(TemporaryFileName());
+    const std::string l_strLive = Utf8(l_temp.Display());
+    SetLiveTemporary(l_strLive, true);
     Impl& l_impl = Get();
-    unsigned long l_dw = l_impl.Begin(p_file, p_file.strPath, false);
-    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_file);
-    l_impl.m_fdIn = p_fd;
-    l_impl.m_dwLocalError = 0;
-    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READFUNCTION, &Impl::OnRead);
-    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READDATA, &l_impl);
-    l_impl.WatchProgress(&p_progress);
-    curl_slist* l_pAfter = nullptr;
-    if (p_mtime.tv_sec > 0) {
-        // The file keeps its time where the server can set it; one that cannot is no error.
-        struct tm l_tm;
-        time_t l_t = p_mtime.tv_sec;
-        ::gmtime_r(&l_t, &l_tm);
-        char l_sz[32];
-        std::strftime(l_sz, sizeof(l_sz), "%Y%m%d%H%M%S", &l_tm);
-        std::string l_strCmd =
-            std::string("*MFMT ") + l_sz + " " + win::text::WideToUtf8(p_file.strPath);
-        l_pAfter = curl_slist_append(nullptr, l_strCmd.c_str());
+    unsigned long l_dw = l_impl.Begin(l_temp, l_temp.strPath, false);
+    if (l_dw == win::ERROR_SUCCESS) {
+        l_impl.m_fdIn = p_fd;
+        l_impl.m_dwLocalError = 0;
+        curl_easy_setopt(l_impl.m_pCurl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READFUNCTION, &Impl::OnRead);
+        curl_easy_setopt(l_impl.m_pCurl, CURLOPT_READDATA, &l_impl);
+        l_impl.WatchProgress(&p_progress);
+        l_dw = l_impl.Perform();
     }
-    return Finish(l_impl.Perform(l_pAfter, true), p_file);
+    l_dw = Finish(l_dw, p_file);
+    if (l_dw == win::ERROR_SUCCESS) l_dw = Rename(l_temp, p_file);
+    if (l_dw != win::ERROR_SUCCESS) {
+        // The part sent goes again where the server still takes commands; a server that is
+        // gone leaves it to the next copy into the folder.
+        const std::wstring l_strMessage = m_strMessage;
+        if (l_dw != win::ERROR_INTERNET_CANNOT_CONNECT &&
+            l_dw != win::ERROR_INTERNET_CONNECTION_RESET &&
+            l_dw != win::ERROR_INTERNET_CONNECTION_ABORTED && l_dw != win::ERROR_INTERNET_TIMEOUT)
+            Command(l_temp, "DELE");
+        m_strMessage = l_strMessage;
+    }
+    SetLiveTemporary(l_strLive, false);
+    if (l_dw == win::ERROR_SUCCESS && p_mtime.tv_sec > 0) SetTime(p_file, p_mtime);
+    return l_dw;
+}
+
+unsigned long FtpSession::Rename(const FtpAddress& p_from, const FtpAddress& p_to) {
+    const std::vector<std::string> l_rename = {"RNFR " + Utf8(p_from.strPath),
+                                               "RNTO " + Utf8(p_to.strPath)};
+    unsigned long l_dw = Quote(p_from, l_rename, true);
+    const std::string l_strReply = Get().m_strReply;
+    if (l_dw == win::ERROR_SUCCESS || !Get().m_bRenameReady || l_strReply.empty() ||
+        l_strReply[0] != '5')
+        return l_dw;
+    // Some servers rename only onto a free name: then, and only then, the old file goes first.
+    const std::wstring l_strMessage = m_strMessage;
+    Item l_item;
+    if (Stat(p_to, l_item) != win::ERROR_SUCCESS || l_item.bDirectory) {
+        m_strMessage = l_strMessage;
+        return l_dw;
+    }
+    l_dw = Command(p_to, "DELE");
+    if (l_dw == win::ERROR_SUCCESS) l_dw = Quote(p_from, l_rename, true);
+    return l_dw;
+}
+
+void FtpSession::SetTime(const FtpAddress& p_file, const struct timespec& p_mtime) {
+    struct tm l_tm;
+    time_t l_t = p_mtime.tv_sec;
+    ::gmtime_r(&l_t, &l_tm);
+    char l_sz[32];
+    std::strftime(l_sz, sizeof(l_sz), "%Y%m%d%H%M%S", &l_tm);
+    const std::string l_strArgs = std::string(l_sz) + " " + Utf8(p_file.strPath);
+    // A server that cannot keep the time is no error.
+    Impl& l_impl = Get();
+    if (!l_impl.m_bNoMfmt) {
+        if (Quote(p_file, {"MFMT " + l_strArgs}, true) == win::ERROR_SUCCESS ||
+            !NotUnderstood(l_impl.m_strReply)) {
+            m_strMessage.clear();
+            return;
+        }
+        l_impl.m_bNoMfmt = true;
+    }
+    Quote(p_file, {"MDTM " + l_strArgs}, true);
+    m_strMessage.clear();
+}
+
+unsigned long FtpSession::Quote(const FtpAddress& p_server,
+                                const std::vector<std::string>& p_commands, bool p_bLastMayFail) {
+    Impl& l_impl = Get();
+    unsigned long l_dw = l_impl.Begin(p_server, L"/", true);
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_server);
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_NOBODY, 1L);
+    curl_slist* l_pList = nullptr;
+    for (size_t l_i = 0; l_i < p_commands.size(); ++l_i) {
+        // curl ends a connection after a refused command unless told it may be refused.
+        const bool l_bMayFail = p_bLastMayFail && l_i + 1 == p_commands.size();
+        l_pList = curl_slist_append(l_pList, ((l_bMayFail ? "*" : "") + p_commands[l_i]).c_str());
+    }
+    l_dw = l_impl.Perform(l_pList);
+    if (l_dw == win::ERROR_SUCCESS && p_bLastMayFail && !l_impl.m_strReply.empty() &&
+        (l_impl.m_strReply[0] == '4' || l_impl.m_strReply[0] == '5'))
+        l_dw = ReplyIs(l_impl.m_strReply, "550") ? win::ERROR_PATH_NOT_FOUND
+                                                 : win::ERROR_INTERNET_EXTENDED_ERROR;
+    return Finish(l_dw, p_server);
 }
 
 unsigned long FtpSession::Command(const FtpAddress& p_address, const std::string& p_strCommand) {
+    return Quote(p_address, {p_strCommand + " " + Utf8(p_address.strPath)}, true);
+}
+
+unsigned long FtpSession::FileTime(const FtpAddress& p_file, struct timespec& p_time) {
     Impl& l_impl = Get();
-    unsigned long l_dw = l_impl.Begin(p_address, L"/", true);
-    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_address);
+    unsigned long l_dw = l_impl.Begin(p_file, p_file.strPath, false);
+    if (l_dw != win::ERROR_SUCCESS) return Finish(l_dw, p_file);
     curl_easy_setopt(l_impl.m_pCurl, CURLOPT_NOBODY, 1L);
-    std::string l_strCmd = p_strCommand + " " + win::text::WideToUtf8(p_address.strPath);
-    return Finish(l_impl.Perform(curl_slist_append(nullptr, l_strCmd.c_str())), p_address);
+    curl_easy_setopt(l_impl.m_pCurl, CURLOPT_FILETIME, 1L);
+    l_dw = l_impl.Perform();
+    curl_off_t l_t = -1;
+    if (l_dw == win::ERROR_SUCCESS &&
+        curl_easy_getinfo(l_impl.m_pCurl, CURLINFO_FILETIME_T, &l_t) == CURLE_OK && l_t > 0) {
+        p_time.tv_sec = static_cast<time_t>(l_t);
+        p_time.tv_nsec = 0;
+    }
+    return Finish(l_dw, p_file);
+}
+
+bool FtpSession::ExactTimes() const {
+    return !m_pImpl || !m_pImpl->m_bNoMlsd;
 }
 
 unsigned long FtpSession::MakeFolder(const FtpAddress& p_folder) {

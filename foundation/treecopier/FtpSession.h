@@ -24,22 +24,38 @@ public:
     };
     // Bytes moved so far; a false result stops the transfer.
     using Progress = std::function<bool(unsigned long long)>;
+    // Takes the bytes of a download; a Win32 code other than ERROR_SUCCESS stops it.
+    using Sink = std::function<unsigned long(const char*, size_t)>;
 
     FtpSession();
     ~FtpSession();
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
 
-    // Seconds to wait for the server to answer a connect, and for a transfer that stalls.
+    // Seconds to wait for the server to answer a connect, and for an answer or a transfer that
+    // stalls.
     void SetTimeouts(long p_nConnectSeconds, long p_nStallSeconds);
 
     // Each call returns a Win32 code and leaves the server's words in LastMessage().
+    // A folder's entries: MLSD where the server has it, else "LIST -a" (a plain LIST hides
+    // names that start with a dot), else LIST.
     unsigned long List(const FtpAddress& p_folder, std::vector<Item>& p_out);
     // The file or folder the address names.
     unsigned long Stat(const FtpAddress& p_address, Item& p_out);
-    unsigned long Download(const FtpAddress& p_file, int p_fd, const Progress& p_progress);
+    // With p_pTime, a server whose listings give no exact times is asked for the file's time,
+    // which replaces *p_pTime when it answers.
+    unsigned long Download(const FtpAddress& p_file, const Sink& p_sink, const Progress& p_progress,
+                           struct timespec* p_pTime = nullptr);
+    // Stores the file under a temporary name in its folder, then renames it over the file (the
+    // old file is deleted first only where the server refuses to rename over it), then sets
+    // its time where the server can (MFMT, else MDTM with a time). A failed or stopped upload
+    // leaves an existing file as it was.
     unsigned long Upload(int p_fd, const FtpAddress& p_file, const struct timespec& p_mtime,
                          const Progress& p_progress);
+    // The file's time to the second (MDTM), for servers whose listings give less.
+    unsigned long FileTime(const FtpAddress& p_file, struct timespec& p_time);
+    // Whether the listings give times to the second (MLSD).
+    bool ExactTimes() const;
     unsigned long MakeFolder(const FtpAddress& p_folder);
     unsigned long DeleteFile(const FtpAddress& p_file);
     unsigned long RemoveFolder(const FtpAddress& p_folder);
@@ -54,6 +70,12 @@ private:
     unsigned long Finish(unsigned long p_dwError, const FtpAddress& p_address);
     // A command on the path ("MKD", "DELE", "RMD").
     unsigned long Command(const FtpAddress& p_address, const std::string& p_strCommand);
+    // Commands sent as they stand, one after the other, stopping at the first refused. The
+    // last one may be refused without ending the connection (p_bLastMayFail).
+    unsigned long Quote(const FtpAddress& p_server, const std::vector<std::string>& p_commands,
+                        bool p_bLastMayFail = false);
+    unsigned long Rename(const FtpAddress& p_from, const FtpAddress& p_to);
+    void SetTime(const FtpAddress& p_file, const struct timespec& p_mtime);
 
     std::unique_ptr<Impl> m_pImpl;
     std::wstring m_strMessage;

@@ -1,6 +1,7 @@
 #include "foundation/treecopier/FtpTree.h"
 
 #include "foundation/treecopier/Log.h"
+#include "foundation/treecopier/TempNames.h"
 #include "win/core/Errors.h"
 #include "win/text/Encoding.h"
 
@@ -23,6 +24,7 @@ unsigned long ListFolder(FtpSession& p_session, const FtpAddress& p_folder,
               });
     std::vector<CopyEntry> l_subs;
     for (const auto& l_item : l_items) {
+        if (IsTemporaryName(l_item.strName)) continue; // still being written, or left by a crash
         CopyEntry l_e;
         l_e.strRelative = p_strRel.empty() ? l_item.strName : p_strRel + L"\\" + l_item.strName;
         std::string l_strName = win::text::WideToUtf8(l_item.strName);

@@ -102,6 +102,15 @@ void GAbstractFile::RunCopy(std::wstring p_strTarget, unsigned p_nOptions) {
     m_bRunning = false;
 }
 
+void GAbstractFile::Cancel() {
+    m_bStop = true;
+}
+
+void GAbstractFile::SetTimeout(long p_nSeconds) {
+    // A server that does not even connect in that time is gone as well.
+    m_pFtp->SetTimeouts(p_nSeconds < 30 ? p_nSeconds : 30, p_nSeconds);
+}
+
 bool GAbstractFile::GetCopyComplete() const {
     return !m_bRunning;
 }

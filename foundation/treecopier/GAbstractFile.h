@@ -28,6 +28,10 @@ public:
     // Starts copying into the target folder, keeping names, and returns at once; false when no
     // copy could be started (nothing bound, a copy already running).
     virtual bool Copy(const std::wstring& p_strTargetFolder);
+    // Asks a running copy to stop and returns at once. The copy ends soon after (within one
+    // block of data), with ERROR_OPERATION_ABORTED; the file it was writing is not left
+    // behind, and a file it was to replace stays as it was.
+    virtual void Cancel();
     // True once the copy has ended, and while none was started.
     virtual bool GetCopyComplete() const;
     virtual int GetProgressInPercent() const;
@@ -41,6 +45,9 @@ public:
     // Bytes of the file, or of every file a folder object lists.
     virtual unsigned long long GetSize();
     virtual bool GetUpdateOnly() const;
+    // Seconds an FTP server may leave a command or a transfer without an answer before the
+    // operation fails (60 unless set); set before Set.
+    void SetTimeout(long p_nSeconds);
 
 protected:
     // Reads what the path names into the plan; a Win32 code and, for a failure, the text.

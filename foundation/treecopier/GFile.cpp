@@ -125,6 +125,7 @@ unsigned long long GFile::GetTime() {
         StopCopy(false);
         FtpSession::Item l_item;
         if (Ftp().Stat(l_ftp, l_item) != win::ERROR_SUCCESS || l_item.bDirectory) return 0;
+        if (!Ftp().ExactTimes()) Ftp().FileTime(l_ftp, l_item.mtime);
         return win::FileTimeToU64(win::fs::FileTimeFromTimespec(l_item.mtime));
     }
     win::WIN32_FILE_ATTRIBUTE_DATA l_data;

@@ -1,8 +1,11 @@
 #include "foundation/treecopier/HostTarget.h"
 
 #include "foundation/treecopier/GFileOperationClass.h"
+#include "foundation/treecopier/TempNames.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
+#include "win/fs/FileTypes.h"
+#include "win/fs/Files.h"
 #include "win/text/Encoding.h"
 
 #include <cerrno>
@@ -37,7 +40,8 @@ bool IsNewer(const struct timespec& p_a, const struct timespec& p_b) {
 
 } // namespace
 
-HostTarget::HostTarget(unsigned p_nOptions) : m_nOptions(p_nOptions) {}
+HostTarget::HostTarget(unsigned p_nOptions, win::fs::DriveRoom p_room)
+    : m_nOptions(p_nOptions), m_room(p_room) {}
 
 HostTarget::~HostTarget() {
     for (auto& l_level : m_chain)
@@ -50,6 +54,7 @@ unsigned long HostTarget::Open(const std::string& p_strHostRoot) {
     Level l_root;
     l_root.fd = l_fd;
     m_chain.push_back(std::move(l_root));
+    m_strRootHost = p_strHostRoot;
     return win::ERROR_SUCCESS;
 }
 
@@ -60,9 +65,14 @@ const std::string* HostTarget::Lookup(Level& p_level, const std::string& p_strNa
         DIR* l_pDir = l_fd >= 0 ? ::fdopendir(l_fd) : nullptr;
         if (!l_pDir && l_fd >= 0) ::close(l_fd);
         if (l_pDir) {
+            const std::string l_strHost = CurrentHost();
             while (dirent* l_pEnt = ::readdir(l_pDir)) {
                 std::string l_str = l_pEnt->d_name;
                 if (l_str == "." || l_str == "..") continue;
+                // A temporary file no copy is writing is what a killed run left.
+                if (IsTemporaryFileName(l_str) && !IsLiveTemporary(l_strHost + "/" + l_str) &&
+                    ::unlinkat(p_level.fd, l_str.c_str(), 0) == 0)
+                    continue;
                 p_level.names.emplace(Key(l_str), l_str);
             }
             ::closedir(l_pDir);
@@ -79,6 +89,11 @@ std::string HostTarget::StoredPath() const {
         l_str += m_chain[l_i].strStored;
     }
     return l_str;
+}
+
+std::string HostTarget::CurrentHost() const {
+    const std::string l_str = StoredPath();
+    return l_str.empty() ? m_strRootHost : m_strRootHost + "/" + l_str;
 }
 
 unsigned long HostTarget::Enter(const std::vector<std::string>& p_elements, size_t p_nCount) {
@@ -145,14 +160,14 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
     const std::string& l_strName = l_elements.back();
     const std::string* l_pStored = Lookup(l_dir, l_strName);
     std::string l_strStored = l_pStored ? *l_pStored : l_strName;
-    const int l_nFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int l_fd = l_pStored ? -1 : ::openat(l_dir.fd, l_strStored.c_str(), l_nFlags, 0600);
-    if (l_fd < 0) {
-        if (!l_pStored && errno != EEXIST) return win::Win32FromErrno(errno);
+    struct stat l_st;
+    bool l_bExists = false;
+    if (::fstatat(l_dir.fd, l_strStored.c_str(), &l_st, AT_SYMLINK_NOFOLLOW) == 0)
+        l_bExists = true;
+    else if (errno != ENOENT)
+        return win::Win32FromErrno(errno);
+    if (l_bExists) {
         // The target exists: the options say what becomes of it.
-        struct stat l_st;
-        if (::fstatat(l_dir.fd, l_strStored.c_str(), &l_st, AT_SYMLINK_NOFOLLOW) != 0)
-            return win::Win32FromErrno(errno);
         if (S_ISDIR(l_st.st_mode)) return win::ERROR_ACCESS_DENIED;
         if (p_pSource && p_pSource->st_dev == l_st.st_dev && p_pSource->st_ino == l_st.st_ino) {
             p_bSkip = true; // copied onto itself: replacing it would lose it
@@ -170,13 +185,29 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
         } else if (!(m_nOptions & GFileOperationClass::Overwrite)) {
             return win::ERROR_FILE_EXISTS;
         }
-        // Replaced by a new file, so a read-only file or a link is never written through.
-        if (::unlinkat(l_dir.fd, l_strStored.c_str(), 0) != 0) return win::Win32FromErrno(errno);
-        l_fd = ::openat(l_dir.fd, l_strStored.c_str(), l_nFlags, 0600);
-        if (l_fd < 0) return win::Win32FromErrno(errno);
+        // Replacing a file writes it and takes its name away, as Windows checks both.
+        if (win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_WRITE) ||
+            win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_DELETE))
+            return win::ERROR_SHARING_VIOLATION;
     }
+    // The new file is written beside the old one and replaces it (a read-only file or a link
+    // included, which is never written through) only once it is complete.
+    const std::string l_strDirHost = CurrentHost();
+    int l_fd = -1;
+    std::string l_strTemp;
+    for (int l_nTry = 0; l_fd < 0 && l_nTry < 16; ++l_nTry) {
+        l_strTemp = win::text::WideToUtf8(TemporaryFileName());
+        l_fd = ::openat(l_dir.fd, l_strTemp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (l_fd < 0 && errno != EEXIST) return win::Win32FromErrno(errno);
+    }
+    if (l_fd < 0) return win::ERROR_FILE_EXISTS;
+    m_strTempHost = l_strDirHost + "/" + l_strTemp;
+    SetLiveTemporary(m_strTempHost, true);
     l_dir.names.emplace(Key(l_strStored), l_strStored);
     m_strOpenName = l_strStored;
+    m_strTempName = l_strTemp;
+    m_bReplaces = l_bExists;
     p_fd = l_fd;
     return win::ERROR_SUCCESS;
 }
@@ -189,13 +220,25 @@ unsigned long HostTarget::FinishFile(int p_fd, bool p_bOk, unsigned p_nMode,
         struct timespec l_times[2] = {p_atime, p_mtime};
         if (::fchmod(p_fd, p_nMode) != 0 || ::futimens(p_fd, l_times) != 0)
             l_dw = win::Win32FromErrno(errno);
+        // The old file's bytes are given up only for new ones that are on the disk.
+        if (l_dw == win::ERROR_SUCCESS && m_bReplaces && ::fdatasync(p_fd) != 0)
+            l_dw = win::Win32FromErrno(errno);
     }
     if (::close(p_fd) != 0 && l_dw == win::ERROR_SUCCESS && p_bOk)
         l_dw = win::Win32FromErrno(errno);
-    if ((!p_bOk || l_dw != win::ERROR_SUCCESS) && !m_chain.empty()) {
-        ::unlinkat(m_chain.back().fd, m_strOpenName.c_str(), 0);
-        m_chain.back().names.erase(Key(m_strOpenName));
+    if (!m_chain.empty()) {
+        const int l_fdDir = m_chain.back().fd;
+        if (p_bOk && l_dw == win::ERROR_SUCCESS &&
+            ::renameat(l_fdDir, m_strTempName.c_str(), l_fdDir, m_strOpenName.c_str()) != 0)
+            l_dw = win::Win32FromErrno(errno);
+        if (!p_bOk || l_dw != win::ERROR_SUCCESS) {
+            ::unlinkat(l_fdDir, m_strTempName.c_str(), 0);
+            if (!m_bReplaces) m_chain.back().names.erase(Key(m_strOpenName));
+        }
     }
+    SetLiveTemporary(m_strTempHost, false);
+    m_strTempName.clear();
+    m_strTempHost.clear();
     return l_dw;
 }
 

@@ -2,7 +2,11 @@
 // Inside the copy library: writing files and folders below a target folder on the host.
 // Names are found without regard to case in folders that were there before, as Windows finds
 // them; the folders of the path are opened one by one without following links, so nothing is
-// written through a link.
+// written through a link. A file is written under a temporary name in its folder and takes
+// its name only once it is complete, so a copy that fails or is stopped never leaves a
+// half-written file under a file's name, nor harms the file it was to replace.
+
+#include "win/fs/DriveRoom.h"
 
 #include <ctime>
 #include <string>
@@ -14,7 +18,8 @@ namespace qvfile {
 
 class HostTarget {
 public:
-    explicit HostTarget(unsigned p_nOptions);
+    // p_room: the room of the target's drive, which a drive that fills runs out of.
+    HostTarget(unsigned p_nOptions, win::fs::DriveRoom p_room);
     ~HostTarget();
     HostTarget(const HostTarget&) = delete;
     HostTarget& operator=(const HostTarget&) = delete;
@@ -26,12 +31,18 @@ public:
     unsigned long MakeFolder(const std::string& p_strRelative, unsigned p_nMode,
                              const struct timespec& p_atime, const struct timespec& p_mtime);
 
-    // Opens the file p_strRelative for writing under the copy options. p_bSkip: the options
-    // keep the existing file, or it is the source itself (p_pSource, when known); no
-    // descriptor is opened then.
+    // Opens a new file for p_strRelative under the copy options, under a temporary name in its
+    // folder. p_bSkip: the options keep the existing file, or it is the source itself
+    // (p_pSource, when known); no descriptor is opened then. An existing file held open by the
+    // program without write or delete sharing fails with ERROR_SHARING_VIOLATION.
     unsigned long CreateFile(const std::string& p_strRelative, const struct timespec& p_mtime,
                              const struct stat* p_pSource, int& p_fd, bool& p_bSkip);
-    // Closes the file opened last: with p_bOk its mode and times are set, else it is removed.
+    // How many of p_nBytes more the target's drive has room for.
+    unsigned long long Room(unsigned long long p_nBytes) const { return m_room.Fits(p_nBytes); }
+    bool RoomIsLimited() const { return m_room.IsLimited(); }
+    // Closes the file opened last. With p_bOk its mode and times are set, it is flushed when
+    // it replaces a file, and it takes its name in one step, replacing the old file; otherwise
+    // (or when any of that fails) the temporary file goes and an old file stays as it was.
     unsigned long FinishFile(int p_fd, bool p_bOk, unsigned p_nMode, const struct timespec& p_atime,
                              const struct timespec& p_mtime);
     // Sets the modes and times of the folders made; call once at the end.
@@ -54,11 +65,20 @@ private:
     unsigned long Enter(const std::vector<std::string>& p_elements, size_t p_nCount);
     const std::string* Lookup(Level& p_level, const std::string& p_strName);
     std::string StoredPath() const;
+    // The host path of the folder entered last.
+    std::string CurrentHost() const;
 
     unsigned m_nOptions;
+    win::fs::DriveRoom m_room;
+    std::string m_strRootHost;
     std::vector<Level> m_chain; // [0] is the root
     std::vector<Folder> m_folders;
-    std::string m_strOpenName; // the file being written, in the current folder
+    // The file being written, in the current folder: its name, its temporary name (also as a
+    // host path, which keeps it from being taken for a leftover) and whether it replaces one.
+    std::string m_strOpenName;
+    std::string m_strTempName;
+    std::string m_strTempHost;
+    bool m_bReplaces = false;
 };
 
 } // namespace qvfile

@@ -1,5 +1,6 @@
 #include "foundation/treecopier/HostTree.h"
 
+#include "foundation/treecopier/TempNames.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/text/Encoding.h"
@@ -63,6 +64,7 @@ unsigned long ListDir(Walk& p_walk, int p_fdDir, const std::wstring& p_strRel,
         const char* l_psz = l_pEnt->d_name;
         if (l_psz[0] == '.' && (l_psz[1] == 0 || (l_psz[1] == '.' && l_psz[2] == 0))) continue;
         std::string l_strName = l_psz;
+        if (IsTemporaryName(l_strName)) continue; // still being written, or left by a crash
         std::wstring l_strWide = win::text::Utf8ToWide(l_strName);
         std::wstring l_strRel = p_strRel.empty() ? l_strWide : p_strRel + L"\\" + l_strWide;
         if (p_walk.pFilter->Excludes(l_strWide, l_strRel)) continue;

@@ -1,73 +1,139 @@
 #!/usr/bin/python3
 """An FTP server on loopback for the tests: one user with a password, serving one folder.
 
-    ftp_server.py ROOT USER PASSWORD STATE_DIR [HOLD_AFTER_BYTES]
+    ftp_server.py ROOT USER PASSWORD STATE_DIR [options]
 
 Listens on 127.0.0.1 at a free port and writes that port to STATE_DIR/port once it accepts
 connections; every successful logon adds a line to STATE_DIR/logons. Passive mode only.
-With HOLD_AFTER_BYTES, data stops for good once that many bytes have been sent in all, so a
-test can act in the middle of a transfer whatever the machine's speed.
+
+Options:
+  --hold-after BYTES  data stop for good once that many bytes have been sent in all, so a
+                      test can act in the middle of a transfer whatever the machine's speed
+  --list-only         a server that speaks less, as many in the field: no MLSD, MLST or
+                      MFMT; a plain LIST hides names that begin with a dot (LIST -a shows
+                      them); a missing folder lists as empty; RNTO onto an existing file is
+                      refused; MDTM with a time before the path sets the file's time
 """
+import argparse
+import calendar
 import logging
 import os
-import sys
+import re
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import BufferedIteratorProducer, DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+class Handler(FTPHandler):
+    permit_foreign_addresses = False
+    permit_privileged_ports = False
+    logons = None
+
+    def on_login(self, username):
+        with open(self.logons, "a") as out:
+            out.write(username + "\n")
+
+    # Active mode would make the server connect out; the program only uses passive.
+    def ftp_PORT(self, line):
+        self.respond("502 Active mode is not served here.")
+
+    def ftp_EPRT(self, line):
+        self.respond("502 Active mode is not served here.")
+
+
+LESS = ("MLSD", "MLST", "MFMT")
+
+
+class ListOnlyHandler(Handler):
+    proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in LESS}
+    show_all = False
+
+    def pre_process_command(self, line, cmd, arg):
+        if cmd == "LIST":
+            # ls-style options before the path: "-a" shows the names that begin with a dot.
+            self.show_all = False
+            while arg.startswith("-"):
+                option, _, arg = arg.partition(" ")
+                self.show_all = self.show_all or "a" in option
+        if cmd == "MDTM" and self.authenticated and re.match(r"^\d{14} ", arg):
+            return self.set_time(arg[:14], self.fs.ftp2fs(arg[15:]))
+        return super().pre_process_command(line, cmd, arg)
+
+    def set_time(self, stamp, path):
+        if not self.fs.isfile(path):
+            self.respond("550 No such file.")
+            return
+        secs = calendar.timegm(time.strptime(stamp, "%Y%m%d%H%M%S"))
+        os.utime(path, (secs, secs))
+        self.respond("213 Modify=%s; %s" % (stamp, self.fs.fs2ftp(path)))
+
+    def ftp_LIST(self, path):
+        if self.fs.isdir(path):
+            names = sorted(n for n in self.fs.listdir(path)
+                           if self.show_all or not n.startswith("."))
+        elif self.fs.lexists(path):
+            return super().ftp_LIST(path)
+        else:
+            names = []  # a missing folder is listed as an empty one
+        producer = BufferedIteratorProducer(self.fs.format_list(path, names))
+        self.push_dtp_data(producer, isproducer=True, cmd="LIST")
+        return path
+
+    def ftp_RNTO(self, path):
+        if self._rnfr and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 Cannot create a file when that file already exists.")
+            return
+        return super().ftp_RNTO(path)
+
+
+def holding_dtp(hold):
+    sent = [0]
+
+    class Holding(DTPHandler):
+        def use_sendfile(self):
+            return False
+
+        def send(self, data):
+            left = hold - sent[0]
+            if left <= 0:
+                self.del_channel()  # no further write events: the transfer stalls
+                return 0
+            num_sent = super().send(data[:left])
+            sent[0] += num_sent
+            if sent[0] >= hold:
+                self.del_channel()
+            return num_sent
+
+    return Holding
+
+
 def main():
-    root, user, password, state = sys.argv[1:5]
-    hold = int(sys.argv[5]) if len(sys.argv) > 5 else 0
-    logons = os.path.join(state, "logons")
+    parser = argparse.ArgumentParser()
+    for name in ("root", "user", "password", "state"):
+        parser.add_argument(name)
+    parser.add_argument("--hold-after", type=int, default=0)
+    parser.add_argument("--list-only", action="store_true")
+    args = parser.parse_args()
 
-    class Handler(FTPHandler):
-        permit_foreign_addresses = False
-        permit_privileged_ports = False
-
-        def on_login(self, username):
-            with open(logons, "a") as out:
-                out.write(username + "\n")
-
-        # Active mode would make the server connect out; the program only uses passive.
-        def ftp_PORT(self, line):
-            self.respond("502 Active mode is not served here.")
-
-        def ftp_EPRT(self, line):
-            self.respond("502 Active mode is not served here.")
-
+    handler = ListOnlyHandler if args.list_only else Handler
+    handler.logons = os.path.join(args.state, "logons")
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
-    Handler.authorizer = authorizer
-    if hold > 0:
-        sent = [0]
-
-        class Holding(DTPHandler):
-            def use_sendfile(self):
-                return False
-
-            def send(self, data):
-                left = hold - sent[0]
-                if left <= 0:
-                    self.del_channel()  # no further write events: the transfer stalls
-                    return 0
-                num_sent = super().send(data[:left])
-                sent[0] += num_sent
-                if sent[0] >= hold:
-                    self.del_channel()
-                return num_sent
-
-        Handler.dtp_handler = Holding
-    Handler.banner = "Quovane test peer ready."
-    Handler.auth_failed_timeout = 0  # a refused logon answers at once
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    handler.authorizer = authorizer
+    if args.hold_after > 0:
+        handler.dtp_handler = holding_dtp(args.hold_after)
+    handler.banner = "Quovane test peer ready."
+    handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]
-    tmp = os.path.join(state, "port.tmp")
+    tmp = os.path.join(args.state, "port.tmp")
     with open(tmp, "w") as out:
         out.write(str(port))
-    os.rename(tmp, os.path.join(state, "port"))
+    os.rename(tmp, os.path.join(args.state, "port"))
     server.serve_forever(handle_exit=True)
 
 

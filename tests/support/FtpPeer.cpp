@@ -28,7 +28,7 @@ std::string PeerScript() {
 } // namespace
 
 FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-                 const std::string& p_strPassword, unsigned p_nHoldAfterBytes) {
+                 const std::string& p_strPassword, const Options& p_options) {
     std::filesystem::create_directories(p_strHostRoot);
     const char* l_pszTmp = std::getenv("TMPDIR");
     std::string l_strTemplate =
@@ -39,7 +39,11 @@ FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
     // Debian's interpreter, which has pyftpdlib, whatever python3 the PATH names first.
     std::vector<std::string> l_args = {"/usr/bin/python3", PeerScript(),  p_strHostRoot,
                                        p_strUser,          p_strPassword, m_strState};
-    if (p_nHoldAfterBytes) l_args.push_back(std::to_string(p_nHoldAfterBytes));
+    if (p_options.nHoldAfterBytes) {
+        l_args.push_back("--hold-after");
+        l_args.push_back(std::to_string(p_options.nHoldAfterBytes));
+    }
+    if (p_options.bListOnly) l_args.push_back("--list-only");
     std::vector<char*> l_argv;
     for (auto& l_str : l_args) l_argv.push_back(&l_str[0]);
     l_argv.push_back(nullptr);
@@ -79,6 +83,10 @@ void FtpPeer::Kill() {
     while (::waitpid(m_pid, &l_nStatus, 0) < 0 && errno == EINTR) {
     }
     m_pid = -1;
+}
+
+void FtpPeer::Freeze() {
+    if (m_pid > 0) ::kill(m_pid, SIGSTOP);
 }
 
 std::string FtpPeer::NetworkIni(const std::string& p_strAddress) const {

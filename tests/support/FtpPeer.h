@@ -10,11 +10,23 @@ namespace qvtest {
 
 class FtpPeer {
 public:
+    // How the server behaves; each field is an option of the peer script.
+    struct Options {
+        // When not 0, the data stop for good once that many bytes have been sent in all, so
+        // that a test can act in the middle of a transfer.
+        unsigned nHoldAfterBytes = 0;
+        // A server that speaks less, as many in the field: no MLSD, MLST or MFMT; a plain LIST
+        // hides names that begin with a dot; a missing folder lists as empty; no rename onto
+        // an existing file; MDTM with a time sets it.
+        bool bListOnly = false;
+    };
+
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.
-    // p_nHoldAfterBytes, when not 0, stops the data for good once that many bytes have been
-    // sent in all, so that a test can act in the middle of a transfer.
     FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
-            const std::string& p_strPassword, unsigned p_nHoldAfterBytes = 0);
+            const std::string& p_strPassword, const Options& p_options);
+    FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
+            const std::string& p_strPassword)
+        : FtpPeer(p_strHostRoot, p_strUser, p_strPassword, Options()) {}
     ~FtpPeer();
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;
@@ -26,6 +38,9 @@ public:
     int Logons() const;
     // The server goes away at once, its connections with it.
     void Kill();
+    // The server stops answering and keeps its connections open, as a device that loses power
+    // does; Kill still ends it.
+    void Freeze();
 
 private:
     std::string m_strState;

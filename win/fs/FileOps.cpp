@@ -2,6 +2,7 @@
 
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
+#include "win/fs/DriveRoom.h"
 #include "win/fs/Files.h"
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
@@ -29,6 +30,20 @@ bool IsReadOnly(const std::string& p_strHost) {
     struct stat l_st;
     return ::stat(p_strHost.c_str(), &l_st) == 0 && !S_ISDIR(l_st.st_mode) &&
            (fs::AttributesFromStat(l_st) & FILE_ATTRIBUTE_READONLY);
+}
+
+// Whether the file fits on the target's drive, counting the room an existing target gives back.
+bool FitsOnDrive(const path::Mapped& p_from, const path::Mapped& p_to) {
+    fs::DriveRoom l_room = fs::DriveRoom::Of(p_to.full);
+    if (!l_room.IsLimited()) return true;
+    struct stat l_from, l_to;
+    if (::stat(p_from.strHost.c_str(), &l_from) != 0) return true; // the copy says why
+    ULONGLONG l_nNeeded = static_cast<ULONGLONG>(l_from.st_size);
+    if (p_to.bExists && ::stat(p_to.strHost.c_str(), &l_to) == 0) {
+        const ULONGLONG l_nOld = static_cast<ULONGLONG>(l_to.st_size);
+        l_nNeeded = l_nNeeded > l_nOld ? l_nNeeded - l_nOld : 0;
+    }
+    return l_room.Fits(l_nNeeded) == l_nNeeded;
 }
 
 BOOL Succeed() {
@@ -68,6 +83,7 @@ BOOL CopyFile(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, BOOL p_bFai
     // The copy reads the source and writes the target as any other opener would.
     if (fs::IsLockedAgainst(l_from.strHost, FILE_SHARE_READ))
         return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    if (!FitsOnDrive(l_from, l_to)) return Fail(ERROR_DISK_FULL, FALSE);
     l_dw = fs::CopyHostFile(l_from.strHost, l_to.strHost);
     if (l_dw) return Fail(l_dw, FALSE);
     return Succeed();
@@ -101,6 +117,7 @@ BOOL MoveFileEx(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, DWORD p_d
     }
     if (!l_bSameVolume && !(p_dwFlags & MOVEFILE_COPY_ALLOWED))
         return Fail(ERROR_NOT_SAME_DEVICE, FALSE);
+    if (!l_bSameVolume && !FitsOnDrive(l_from, l_to)) return Fail(ERROR_DISK_FULL, FALSE);
     l_dw = MoveHostFile(l_from.strHost, l_to.strHost);
     if (l_dw) return Fail(l_dw, FALSE);
     if (p_dwFlags & MOVEFILE_WRITE_THROUGH) ::sync();

@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/core/Handles.h"
 #include "win/core/LastError.h"
+#include "win/fs/DriveRoom.h"
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
 
@@ -56,9 +57,9 @@ bool SharingAllows(const OpenRecord& p_existing, DWORD p_dwAccess, DWORD p_dwSha
 class FileObject : public HandleObject {
 public:
     FileObject(int p_fd, std::string p_strHost, std::list<OpenRecord>::iterator p_record,
-               bool p_bAppend, bool p_bDeleteOnClose)
+               bool p_bAppend, bool p_bDeleteOnClose, fs::DriveRoom p_room)
         : m_fd(p_fd), m_strHost(std::move(p_strHost)), m_record(p_record), m_bAppend(p_bAppend),
-          m_bDeleteOnClose(p_bDeleteOnClose) {}
+          m_bDeleteOnClose(p_bDeleteOnClose), m_room(p_room) {}
     ~FileObject() override {
         ::close(m_fd);
         std::lock_guard<std::mutex> l_lock(OpenMutex());
@@ -70,7 +71,8 @@ public:
     std::list<OpenRecord>::iterator m_record;
     bool m_bAppend;
     bool m_bDeleteOnClose;
-    std::mutex m_mutex; // the file position is shared by threads using one handle
+    fs::DriveRoom m_room; // a drive that fills: writes past its room fail
+    std::mutex m_mutex;   // the file position is shared by threads using one handle
 };
 
 std::shared_ptr<FileObject> FileOf(HANDLE p_hFile) {
@@ -81,14 +83,21 @@ std::shared_ptr<FileObject> FileOf(HANDLE p_hFile) {
 
 namespace fs {
 
-bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded) {
-    struct stat l_st;
-    if (::stat(p_strHost.c_str(), &l_st) != 0) return false;
+bool IsLockedAgainst(const struct stat& p_st, DWORD p_dwShareNeeded) {
     std::lock_guard<std::mutex> l_lock(OpenMutex());
     for (const auto& l_r : OpenFiles())
-        if (l_r.dev == l_st.st_dev && l_r.ino == l_st.st_ino && !(l_r.dwShare & p_dwShareNeeded))
+        if (l_r.dev == p_st.st_dev && l_r.ino == p_st.st_ino && !(l_r.dwShare & p_dwShareNeeded))
             return true;
     return false;
+}
+
+bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded) {
+    {
+        std::lock_guard<std::mutex> l_lock(OpenMutex());
+        if (OpenFiles().empty()) return false;
+    }
+    struct stat l_st;
+    return ::stat(p_strHost.c_str(), &l_st) == 0 && IsLockedAgainst(l_st, p_dwShareNeeded);
 }
 
 bool IsLockedAgainstDelete(const std::string& p_strHost) {
@@ -185,7 +194,8 @@ HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p
         std::make_shared<FileObject>(l_fd, l_mapped.strHost, l_record,
                                      (p_dwDesiredAccess & FILE_APPEND_DATA) &&
                                          !(p_dwDesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA)),
-                                     (p_dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+                                     (p_dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0,
+                                     fs::DriveRoom::Of(l_mapped.full));
     HANDLE l_h = RegisterHandle(l_pFile);
     SetLastError(l_mapped.bExists && (p_dwCreationDisposition == CREATE_ALWAYS ||
                                       p_dwCreationDisposition == OPEN_ALWAYS)
@@ -224,10 +234,25 @@ BOOL WriteFile(HANDLE p_hFile, const void* p_pBuffer, DWORD p_nToWrite, DWORD* p
     if (!(l_pFile->m_record->dwAccess & FILE_WRITE_DATA)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     std::lock_guard<std::mutex> l_lock(l_pFile->m_mutex);
     if (l_pFile->m_bAppend) ::lseek(l_pFile->m_fd, 0, SEEK_END);
+    // On a drive that fills, what fits is written and the rest fails as on a full volume.
+    DWORD l_nWrite = p_nToWrite;
+    if (l_pFile->m_room.IsLimited()) {
+        struct stat l_st;
+        off_t l_pos = ::lseek(l_pFile->m_fd, 0, SEEK_CUR);
+        if (l_pos >= 0 && ::fstat(l_pFile->m_fd, &l_st) == 0) {
+            const ULONGLONG l_nEnd = static_cast<ULONGLONG>(l_pos) + p_nToWrite;
+            const ULONGLONG l_nSize = static_cast<ULONGLONG>(l_st.st_size);
+            if (l_nEnd > l_nSize) {
+                const ULONGLONG l_nGrowth = l_nEnd - l_nSize;
+                const ULONGLONG l_nFits = l_pFile->m_room.Fits(l_nGrowth);
+                l_nWrite = static_cast<DWORD>(p_nToWrite - (l_nGrowth - l_nFits));
+            }
+        }
+    }
     DWORD l_nDone = 0;
     const auto* l_p = static_cast<const char*>(p_pBuffer);
-    while (l_nDone < p_nToWrite) {
-        ssize_t l_n = ::write(l_pFile->m_fd, l_p + l_nDone, p_nToWrite - l_nDone);
+    while (l_nDone < l_nWrite) {
+        ssize_t l_n = ::write(l_pFile->m_fd, l_p + l_nDone, l_nWrite - l_nDone);
         if (l_n < 0) {
             if (errno == EINTR) continue;
             if (p_pnWritten) *p_pnWritten = l_nDone;
@@ -236,6 +261,7 @@ BOOL WriteFile(HANDLE p_hFile, const void* p_pBuffer, DWORD p_nToWrite, DWORD* p
         l_nDone += static_cast<DWORD>(l_n);
     }
     if (p_pnWritten) *p_pnWritten = l_nDone;
+    if (l_nWrite < p_nToWrite) return Fail(ERROR_DISK_FULL, FALSE);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "win/fs/FileTypes.h"
 
 #include <string>
+#include <sys/stat.h>
 
 namespace win {
 
@@ -34,6 +35,8 @@ bool IsLockedAgainstDelete(const std::string& p_strHost);
 // Whether an open handle of this process was opened without the given FILE_SHARE_* flag, so
 // that another open asking for the matching access would meet a sharing violation.
 bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded);
+// The same for the file a stat record describes, for callers that hold it open already.
+bool IsLockedAgainst(const struct stat& p_st, DWORD p_dwShareNeeded);
 // The host path behind an open file handle; empty for another handle.
 std::string HostPathOf(HANDLE p_hFile);
 } // namespace fs

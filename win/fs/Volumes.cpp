@@ -3,6 +3,7 @@
 #include "win/burn/Recorders.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
+#include "win/fs/DriveRoom.h"
 #include "win/machine/PathMap.h"
 
 #include <cwchar>
@@ -29,8 +30,8 @@ struct Space {
     ULONGLONG nTotal = 0;
 };
 
-// Space of the volume that holds the mapped path: machine.ini's figures where it sets them,
-// the host file system's otherwise.
+// Space of the volume that holds the mapped path: machine.ini's figures where it sets them (the
+// free figure less what was written since the program first looked), the host's otherwise.
 DWORD SpaceOf(const std::wstring& p_strPath, bool p_bRootOnly, Space& p_space) {
     path::Mapped l_m;
     DWORD l_dw = path::Map(p_strPath, l_m);
@@ -42,7 +43,8 @@ DWORD SpaceOf(const std::wstring& p_strPath, bool p_bRootOnly, Space& p_space) {
     if (!l_m.full.bUnc) {
         auto l_drive = machine::Drive(l_m.full.cDrive);
         if (l_drive && l_drive->nFreeBytes) {
-            p_space.nFree = *l_drive->nFreeBytes;
+            fs::DriveRoom l_room = fs::DriveRoom::OfDrive(l_drive->cLetter);
+            p_space.nFree = l_room.IsLimited() ? l_room.Left() : *l_drive->nFreeBytes;
             p_space.nTotal = l_drive->nTotalBytes ? *l_drive->nTotalBytes : *l_drive->nFreeBytes;
             return ERROR_SUCCESS;
         }

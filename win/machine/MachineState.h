@@ -16,6 +16,8 @@ struct MachineState {
     // Mutable process state, guarded by StateMutex().
     std::wstring strCurrentDirectory;
     std::vector<std::pair<std::wstring, std::wstring>> environment;
+    // Bytes a drive with a free-space figure held when the program first asked about its room.
+    std::array<std::optional<ULONGLONG>, 26> usedAtFirstLook;
 };
 
 std::shared_ptr<MachineState> State();

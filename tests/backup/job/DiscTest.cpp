@@ -91,7 +91,8 @@ TEST_F(DiscTest, ClearedJobSavingToADiskBurnsNothing) {
 
 TEST_F(DiscTest, TheSpaceCheckAsksAboutTheStagingFoldersDrive) {
     // The staging folder lies on C:; the disc drive itself is neither checked nor asked about.
-    m_machine.Reconfigure("[Drive C]\nFreeBytes=8192\n");
+    // The staging folder's scripts take a little of the room before the question.
+    m_machine.Reconfigure("[Drive C]\nFreeBytes=12288\n");
     InitSettingsPaths();
     m_machine.WriteFile(L"C:\\Data\\a.dat", std::string(16384, 'x'));
     qvtest::ScriptedBoxes l_boxes;

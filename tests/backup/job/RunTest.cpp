@@ -145,15 +145,17 @@ protected:
     FullTargetTest() : RunTest("[Drive D]\nFreeBytes=8192\n") {}
 };
 
-TEST_F(FullTargetTest, SpaceQuestionContinueCopiesCancelStops) {
+TEST_F(FullTargetTest, SpaceQuestionContinueMeetsTheFullDriveCancelStops) {
     Write(L"C:\\Data\\big.dat", std::string(16384, 'x'));
     {
+        // Continue copies until the drive is full, in the middle of the file.
         qvtest::ScriptedBoxes l_boxes;
-        l_boxes.Expect(L"Only 8 KBytes left on target,\r\n 16 KBytes are needed!", win::IDCONTINUE);
+        l_boxes.Expect(L"Only 8 KBytes left on target,\r\n 16 KBytes are needed!", win::IDCONTINUE)
+            .Expect(L"There is not enough space on the disk. (112)", win::IDABORT);
         QVBackup l_job;
         l_job.AddFile(L"C:\\Data\\big.dat", kSection, L"", 1);
-        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
-        EXPECT_TRUE(Exists(L"D:\\Backup\\Line\\Data\\big.dat"));
+        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Failed);
+        EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Data\\big.dat"));
     }
     std::filesystem::remove_all(m_machine.HostPath(L"D:\\Backup"));
     {
@@ -173,8 +175,8 @@ TEST_F(FullTargetTest, UnattendedSaveGoesOnPastTheSpaceQuestionAndAMissingSource
     QVBackup l_job;
     l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
     l_job.AddFile(L"C:\\Data\\big.dat", kSection, L"", 1);
-    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
-    EXPECT_EQ(Read(L"D:\\Backup\\Line\\Data\\big.dat").size(), 16384u);
+    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Incomplete);
+    EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Data\\big.dat")); // the drive filled
     EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Nothing"));
 }
 

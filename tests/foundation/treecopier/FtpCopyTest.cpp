@@ -1,6 +1,7 @@
 #include "foundation/log/LoggerStream.h"
 #include "foundation/treecopier/GFile.h"
 #include "foundation/treecopier/Logging.h"
+#include "foundation/treecopier/TestSeam.h"
 #include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/Paths.h"
 #include "tests/foundation/treecopier/CopyTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +35,22 @@ std::string Get(const std::string& p_strPath) {
     return std::string(std::istreambuf_iterator<char>(l_in), {});
 }
 
-class FtpCopy : public ::testing::Test {
+time_t HostTime(const std::string& p_strHost) {
+    struct stat l_st;
+    return ::stat(p_strHost.c_str(), &l_st) == 0 ? l_st.st_mtime : 0;
+}
+
+qvtest::FtpPeer::Options Mode(bool p_bListOnly) {
+    qvtest::FtpPeer::Options l_options;
+    l_options.bListOnly = p_bListOnly;
+    return l_options;
+}
+
+// Every test of the table runs against the full peer and against one that speaks only LIST
+// (no MLSD, no MFMT), as many servers in the field do.
+class FtpCopy : public ::testing::TestWithParam<bool> {
 protected:
-    FtpCopy() : m_peer(m_site.Path() + "/site", "plc", "s3cret") {
+    FtpCopy() : m_peer(m_site.Path() + "/site", "plc", "s3cret", Mode(GetParam())) {
         m.Reconfigure(m_peer.NetworkIni("10.10.10.1"));
         Put(Site("Param/machine.cfg"), "speed=120");
         Put(Site("Param/Recipes/r1.rcp"), "recipe");
@@ -56,7 +71,12 @@ protected:
 
 } // namespace
 
-TEST_F(FtpCopy, ATreeIsDownloadedOverOneLogon) {
+INSTANTIATE_TEST_SUITE_P(Servers, FtpCopy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p_info) {
+                             return p_info.param ? "ListOnly" : "Full";
+                         });
+
+TEST_P(FtpCopy, ATreeIsDownloadedOverOneLogon) {
     TreeCopier l_tree;
     ASSERT_TRUE(l_tree.Set(Url(L"/Param"))) << win::text::WideToUtf8(l_tree.GetErrorMessage());
     EXPECT_EQ(l_tree.GetNumberOfFiles(), 3);
@@ -75,7 +95,7 @@ TEST_F(FtpCopy, ATreeIsDownloadedOverOneLogon) {
     EXPECT_EQ(m_peer.Logons(), 1);
 }
 
-TEST_F(FtpCopy, ATreeIsUploadedWithItsFoldersOverOneLogon) {
+TEST_P(FtpCopy, ATreeIsUploadedWithItsFoldersOverOneLogon) {
     m.WriteFile(L"C:\\Data\\a.dat", "alpha");
     m.WriteFile(L"C:\\Data\\Sub\\b.dat", "bravo");
     m.MakeDir(L"C:\\Data\\Sub\\Empty");
@@ -90,7 +110,7 @@ TEST_F(FtpCopy, ATreeIsUploadedWithItsFoldersOverOneLogon) {
     EXPECT_EQ(m_peer.Logons(), 1);
 }
 
-TEST_F(FtpCopy, AFileGoesBothWaysAndItsTimeIsRead) {
+TEST_P(FtpCopy, AFileGoesBothWaysAndItsTimeIsRead) {
     GFile l_down;
     ASSERT_TRUE(l_down.Set(Url(L"/Param/machine.cfg")));
     EXPECT_EQ(l_down.GetTime(), (1500000000ULL + 11644473600ULL) * 10000000ULL);
@@ -108,7 +128,7 @@ TEST_F(FtpCopy, AFileGoesBothWaysAndItsTimeIsRead) {
     EXPECT_EQ(Get(Site("Param/new.cfg")), "speed=90");
 }
 
-TEST_F(FtpCopy, PathExistsReachesFtpAddressesThroughTheCopyLibrary) {
+TEST_P(FtpCopy, PathExistsReachesFtpAddressesThroughTheCopyLibrary) {
     EXPECT_TRUE(PathExists(Url(L"/Param/machine.cfg")));
     EXPECT_TRUE(PathExists(Url(L"/Param/Recipes")));
     EXPECT_FALSE(PathExists(Url(L"/Param/missing.cfg")));
@@ -124,7 +144,7 @@ const FailCase kFailures[] = {
     {L"Ftp://plc:s3cret@10.10.10.9/Param", L"10.10.10.9 cannot be reached"}, // not mapped
 };
 
-TEST_F(FtpCopy, RefusedLogonMissingFolderAndUnknownAddressFailSetWithoutThePassword) {
+TEST_P(FtpCopy, RefusedLogonMissingFolderAndUnknownAddressFailSetWithoutThePassword) {
     for (const auto& c : kFailures) {
         TreeCopier l_tree;
         EXPECT_FALSE(l_tree.Set(c.address));
@@ -138,7 +158,7 @@ TEST_F(FtpCopy, RefusedLogonMissingFolderAndUnknownAddressFailSetWithoutThePassw
     }
 }
 
-TEST_F(FtpCopy, NamesThatCouldLeaveTheTargetAreRefused) {
+TEST_P(FtpCopy, NamesThatCouldLeaveTheTargetAreRefused) {
     Put(Site("Evil/..\\escape.txt"), "x");
     Put(Site("Evil/C:boot.ini"), "x");
     Put(Site("Evil/good.txt"), "good");
@@ -158,8 +178,12 @@ TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
     for (int l_i = 0; l_i < 8; ++l_i)
         Put(l_site.Path() + "/site/Big/f" + std::to_string(l_i), std::string(1u << 20, 'b'));
     // The data stop in the middle of the second file.
-    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 3u << 19);
+    qvtest::FtpPeer::Options l_options;
+    l_options.nHoldAfterBytes = 3u << 19;
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", l_options);
     qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
+    // The second file replaces one the folder has: it stays as it was.
+    m.WriteFile(L"D:\\Big\\f1", "old");
     TreeCopier l_tree;
     ASSERT_TRUE(l_tree.Set(std::wstring(kDevice) + L"/Big"));
     ASSERT_TRUE(l_tree.Copy(L"D:\\Big"));
@@ -170,16 +194,19 @@ TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
     l_peer.Kill();
     ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
     EXPECT_TRUE(l_tree.GetErrorOccured());
-    for (const auto& l_strFile : qvtest::FilesBelow(m.HostPath(L"D:\\Big")))
+    EXPECT_EQ(m.ReadFile(L"D:\\Big\\f1"), "old");
+    for (const auto& l_strFile : qvtest::FilesBelow(m.HostPath(L"D:\\Big"))) {
+        if (l_strFile == "f1") continue;
         EXPECT_EQ(std::filesystem::file_size(m.HostPath(L"D:\\Big") + "/" + l_strFile), 1u << 20)
             << l_strFile << " is left half-written";
+    }
     EXPECT_LT(qvtest::FilesBelow(m.HostPath(L"D:\\Big")).size(), 8u);
     // The copy ends at the loss instead of trying every further file.
     EXPECT_EQ(l_tree.GetErrorMessage().find(L"files could not be copied"), std::wstring::npos)
         << win::text::WideToUtf8(l_tree.GetErrorMessage());
 }
 
-TEST_F(FtpCopy, AFolderIsDeletedButTheServersRootIsNot) {
+TEST_P(FtpCopy, AFolderIsDeletedButTheServersRootIsNot) {
     TreeCopier l_tree;
     ASSERT_TRUE(l_tree.Set(Url(L"/Param")));
     EXPECT_TRUE(l_tree.Delete()) << win::text::WideToUtf8(l_tree.GetErrorMessage());
@@ -191,14 +218,14 @@ TEST_F(FtpCopy, AFolderIsDeletedButTheServersRootIsNot) {
     EXPECT_TRUE(std::filesystem::exists(Site("keep.txt")));
 }
 
-TEST_F(FtpCopy, FolderTestsAndFolderCreationReachTheServer) {
+TEST_P(FtpCopy, FolderTestsAndFolderCreationReachTheServer) {
     EXPECT_TRUE(TreeCopier::FolderExists(Url(L"/Param/Recipes")));
     EXPECT_FALSE(TreeCopier::FolderExists(Url(L"/Param/machine.cfg")));
     EXPECT_TRUE(TreeCopier::CreateDirectoryWithPath(Url(L"/New/Deep/Er")));
     EXPECT_TRUE(std::filesystem::is_directory(Site("New/Deep/Er")));
 }
 
-TEST_F(FtpCopy, LinesReachTheProgramsLogWithoutThePassword) {
+TEST_P(FtpCopy, LinesReachTheProgramsLogWithoutThePassword) {
     auto l_pStream = dbg::LoggerStream::Create(L"copytest.log", dbg::LoggerStream::kDefaultMaxSize);
     qvfile::SetLoggerStream(l_pStream);
     qvfile::SetLogLevel(3);
@@ -222,7 +249,9 @@ TEST(FtpServerLoss, DeletingTheObjectStopsATransferInTheMiddle) {
     qvtest::TempDir l_site;
     Put(l_site.Path() + "/site/Big/image.bin", std::string(8u << 20, 'b'));
     // The data stop after 1 MiB of the 8.
-    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", 1u << 20);
+    qvtest::FtpPeer::Options l_options;
+    l_options.nHoldAfterBytes = 1u << 20;
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret", l_options);
     qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
     auto l_pFile = std::make_unique<GFile>();
     ASSERT_TRUE(l_pFile->Set(std::wstring(kDevice) + L"/Big/image.bin"));
@@ -232,4 +261,86 @@ TEST(FtpServerLoss, DeletingTheObjectStopsATransferInTheMiddle) {
     ASSERT_FALSE(l_pFile->GetCopyComplete()) << win::text::WideToUtf8(l_pFile->GetErrorMessage());
     l_pFile.reset(); // stops the transfer and joins the worker at once
     EXPECT_FALSE(m.Exists(L"D:\\Big\\image.bin"));
+}
+
+TEST_P(FtpCopy, DotFilesAndNamesWithLeadingBlanksComeBack) {
+    Put(Site("Param/.hidden"), "dot");
+    Put(Site("Param/ lead.cfg"), "blank");
+    TreeCopier l_tree;
+    ASSERT_TRUE(l_tree.Set(Url(L"/Param")));
+    ASSERT_TRUE(l_tree.Copy(L"D:\\Backup\\Param"));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+    ASSERT_FALSE(l_tree.GetErrorOccured()) << win::text::WideToUtf8(l_tree.GetErrorMessage());
+    EXPECT_EQ(m.ReadFile(L"D:\\Backup\\Param\\.hidden"), "dot");
+    EXPECT_EQ(m.ReadFile(L"D:\\Backup\\Param\\ lead.cfg"), "blank");
+}
+
+TEST_P(FtpCopy, AnUploadReplacesAFileInOneStepAndKeepsItsTime) {
+    m.WriteFile(L"C:\\Data\\machine.cfg", "speed=90");
+    struct timespec l_times[2] = {{1600000000, 0}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m.HostPath(L"C:\\Data\\machine.cfg").c_str(), l_times, 0), 0);
+    GFile l_up;
+    ASSERT_TRUE(l_up.Set(L"C:\\Data\\machine.cfg"));
+    ASSERT_TRUE(l_up.Copy(Url(L"/Param/")));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_up));
+    ASSERT_FALSE(l_up.GetErrorOccured()) << win::text::WideToUtf8(l_up.GetErrorMessage());
+    EXPECT_EQ(Get(Site("Param/machine.cfg")), "speed=90");
+    EXPECT_EQ(HostTime(Site("Param/machine.cfg")), 1600000000);
+    EXPECT_EQ(qvtest::FilesBelow(Site("Param")),
+              (Files{"Recipes/r1.rcp", "Recipes/r2.rcp", "machine.cfg"}));
+}
+
+TEST_P(FtpCopy, AnUploadCutOffLeavesTheOldFileAndTheNextCopyRemovesWhatItLeft) {
+    m.WriteFile(L"C:\\Data\\r2.rcp", std::string(8u << 20, 'n'));
+    // The server goes in the middle of the upload.
+    qvfile::seam::SetHook([&](qvfile::seam::Point p_point, unsigned long long p_n) {
+        if (p_point == qvfile::seam::Point::Bytes && p_n > (1u << 20)) m_peer.Kill();
+    });
+    GFile l_up;
+    ASSERT_TRUE(l_up.Set(L"C:\\Data\\r2.rcp"));
+    ASSERT_TRUE(l_up.Copy(Url(L"/Param/Recipes/")));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_up));
+    qvfile::seam::SetHook(nullptr);
+    EXPECT_TRUE(l_up.GetErrorOccured());
+    EXPECT_EQ(Get(Site("Param/Recipes/r2.rcp")), std::string(300000, 'r'));
+    // The part the server took lies under another name, which a listing does not show.
+    EXPECT_EQ(qvtest::FilesBelow(Site("Param/Recipes")).size(), 3u);
+
+    qvtest::FtpPeer l_again(m_site.Path() + "/site", "plc", "s3cret", Mode(GetParam()));
+    m.Reconfigure(l_again.NetworkIni("10.10.10.1"));
+    TreeCopier l_listing;
+    ASSERT_TRUE(l_listing.Set(Url(L"/Param/Recipes")));
+    EXPECT_EQ(l_listing.GetNumberOfFiles(), 2);
+    m.WriteFile(L"C:\\Data\\r3.rcp", "three");
+    GFile l_next;
+    ASSERT_TRUE(l_next.Set(L"C:\\Data\\r3.rcp"));
+    ASSERT_TRUE(l_next.Copy(Url(L"/Param/Recipes/")));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_next));
+    ASSERT_FALSE(l_next.GetErrorOccured()) << win::text::WideToUtf8(l_next.GetErrorMessage());
+    EXPECT_EQ(qvtest::FilesBelow(Site("Param/Recipes")), (Files{"r1.rcp", "r2.rcp", "r3.rcp"}));
+}
+
+TEST_P(FtpCopy, AMissingTargetFolderIsPathNotFoundWithoutTheCreateOption) {
+    m.WriteFile(L"C:\\Data\\a.dat", "a");
+    GFile l_up;
+    l_up.SetCopyOptions(static_cast<qvfile::GFileOperationClass::CopyOptions>(
+        qvfile::GFileOperationClass::Overwrite | qvfile::GFileOperationClass::ContinueOnError));
+    ASSERT_TRUE(l_up.Set(L"C:\\Data\\a.dat"));
+    ASSERT_TRUE(l_up.Copy(Url(L"/NoSuch/Deeper/")));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_up));
+    EXPECT_TRUE(l_up.GetErrorOccured());
+    EXPECT_NE(l_up.GetErrorMessage().find(L"(3)"), std::wstring::npos)
+        << win::text::WideToUtf8(l_up.GetErrorMessage());
+    EXPECT_FALSE(std::filesystem::exists(Site("NoSuch")));
+}
+
+TEST_P(FtpCopy, AServerThatStopsAnsweringFailsWithinTheCopyObjectsTimeout) {
+    m_peer.Freeze();
+    const auto l_start = std::chrono::steady_clock::now();
+    TreeCopier l_tree;
+    l_tree.SetTimeout(1);
+    EXPECT_FALSE(l_tree.Set(Url(L"/Param")));
+    EXPECT_LT(std::chrono::steady_clock::now() - l_start, std::chrono::seconds(15));
+    EXPECT_NE(l_tree.GetErrorMessage().find(L"(12002)"), std::wstring::npos)
+        << win::text::WideToUtf8(l_tree.GetErrorMessage());
 }

@@ -31,6 +31,11 @@ const Case kLines[] = {
      300000, 1499999880},
     {false, "drwxr-xr-x   2 plc  plc        4096 Jan 02  2016 Old Recipes", Line::Item,
      L"Old Recipes", true, 0, 1451692800},
+    // One blank before the name: the others are the name's own.
+    {false, "-rw-r--r--   1 plc  plc           5 Jul 14 02:38  lead.txt", Line::Item, L" lead.txt",
+     false, 5, 1499999880},
+    {false, "-rw-r--r--   1 plc  plc           5 Jul 14 02:38 .profile", Line::Item, L".profile",
+     false, 5, 1499999880},
     {false, "lrwxrwxrwx   1 plc  plc          11 Jan 02  2016 out -> /etc/passwd", Line::Skip, L"",
      false, 0, 0},
     {false, "total 12", Line::Skip, L"", false, 0, 0},

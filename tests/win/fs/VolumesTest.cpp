@@ -50,3 +50,38 @@ TEST(Volumes, AFreeSpaceFigureInMachineIniMakesADriveFull) {
     EXPECT_FALSE(GetDiskFreeSpace(L"E:\\Backup", &l_spc, &l_bps, &l_free, &l_total));
     EXPECT_TRUE(GetDiskFreeSpace(L"E:\\Backup\\", &l_spc, &l_bps, &l_free, &l_total));
 }
+
+TEST(Volumes, AFreeSpaceFigureIsARealLimitThatFillsInTheMiddleOfAFile) {
+    qvtest::TestMachine l_machine("[Drive E]\nFreeBytes=8192\n");
+    // What the drive holds before the program first looks is not counted against the figure.
+    l_machine.WriteFile(L"E:\\old.bin", std::string(3000, 'o'));
+    ULARGE_INTEGER l_free;
+    ASSERT_TRUE(GetDiskFreeSpaceEx(L"E:\\", &l_free, nullptr, nullptr));
+    EXPECT_EQ(l_free.QuadPart, 8192u);
+
+    const std::string l_strChunk(5000, 'x');
+    HANDLE l_h = CreateFile(L"E:\\big.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(l_h, INVALID_HANDLE_VALUE);
+    DWORD l_n = 0;
+    EXPECT_TRUE(WriteFile(l_h, l_strChunk.data(), 5000, &l_n, nullptr));
+    // The second write is cut off where the drive is full.
+    EXPECT_FALSE(WriteFile(l_h, l_strChunk.data(), 5000, &l_n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(l_n, 3192u);
+    // Writing over bytes the file has needs no room.
+    ASSERT_EQ(SetFilePointer(l_h, 0, nullptr, FILE_BEGIN), 0u);
+    EXPECT_TRUE(WriteFile(l_h, l_strChunk.data(), 5000, &l_n, nullptr));
+    CloseHandle(l_h);
+    ASSERT_TRUE(GetDiskFreeSpaceEx(L"E:\\", &l_free, nullptr, nullptr));
+    EXPECT_EQ(l_free.QuadPart, 0u);
+
+    EXPECT_FALSE(CopyFile(L"E:\\old.bin", L"E:\\copy.bin", TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_FALSE(l_machine.Exists(L"E:\\copy.bin"));
+    // Removing a file gives its room back.
+    ASSERT_TRUE(DeleteFile(L"E:\\big.bin"));
+    EXPECT_TRUE(CopyFile(L"E:\\old.bin", L"E:\\copy.bin", TRUE));
+    ASSERT_TRUE(GetDiskFreeSpaceEx(L"E:\\", &l_free, nullptr, nullptr));
+    EXPECT_EQ(l_free.QuadPart, 8192u - 3000u);
+}
