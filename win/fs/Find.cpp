@@ -21,41 +21,102 @@ namespace fs {
 
 namespace {
 
-bool MatchFrom(const std::wstring& p_pat, size_t p_p, const std::wstring& p_name, size_t p_n) {
-    // Iterative glob with one backtrack point: linear in practice, never exponential.
-    size_t l_starP = std::wstring::npos, l_starN = 0;
-    while (p_n < p_name.size()) {
-        if (p_p < p_pat.size() &&
-            (p_pat[p_p] == L'?' || text::FoldCase(p_pat[p_p]) == text::FoldCase(p_name[p_n]))) {
-            ++p_p;
-            ++p_n;
-        } else if (p_p < p_pat.size() && p_pat[p_p] == L'*') {
-            l_starP = p_p++;
-            l_starN = p_n;
-        } else if (l_starP != std::wstring::npos) {
-            p_p = l_starP + 1;
-            p_n = ++l_starN;
-        } else {
-            return false;
-        }
+// The mask as the file system matches it, with the MS-DOS meanings Windows gives "?", "." and
+// "*" next to a dot: "?" matches no character before a dot or at the end; a "." before "?",
+// "*" or the end also matches the end of a name without extension; a "*" before a dot stops
+// at the name's last dot.
+enum class Token { kLiteral, kStar, kDosStar, kDosQm, kDosDot };
+struct Step {
+    Token token;
+    wchar_t ch;
+};
+
+std::vector<Step> Compile(const std::wstring& p_strMask) {
+    // Trailing dots and blanks go, as from every last path element; a dot among them still
+    // asks for a name without extension ("*." and "name.").
+    size_t l_nEnd = p_strMask.size();
+    bool l_bTrailingDot = false;
+    while (l_nEnd > 0 && (p_strMask[l_nEnd - 1] == L'.' || p_strMask[l_nEnd - 1] == L' '))
+        l_bTrailingDot |= p_strMask[--l_nEnd] == L'.';
+    std::vector<Step> l_steps;
+    for (size_t l_i = 0; l_i < l_nEnd; ++l_i) {
+        const wchar_t l_ch = p_strMask[l_i];
+        const wchar_t l_next = l_i + 1 < l_nEnd ? p_strMask[l_i + 1] : (l_bTrailingDot ? L'.' : 0);
+        if (l_ch == L'?')
+            l_steps.push_back({Token::kDosQm, 0});
+        else if (l_ch == L'*')
+            l_steps.push_back({l_next == L'.' ? Token::kDosStar : Token::kStar, 0});
+        else if (l_ch == L'.' && (l_next == L'?' || l_next == L'*'))
+            l_steps.push_back({Token::kDosDot, 0});
+        else
+            l_steps.push_back({Token::kLiteral, text::FoldCase(l_ch)});
     }
-    while (p_p < p_pat.size() && p_pat[p_p] == L'*') ++p_p;
-    return p_p == p_pat.size();
+    if (l_bTrailingDot) l_steps.push_back({Token::kDosDot, 0});
+    return l_steps;
+}
+
+// Runs the mask over the name as a set of positions in the mask: linear in the name for each
+// position, never exponential.
+bool Run(const std::vector<Step>& p_steps, const std::wstring& p_strName) {
+    const size_t l_nSteps = p_steps.size();
+    const size_t l_nLastDot = p_strName.rfind(L'.');
+    std::vector<char> l_at(l_nSteps + 1, 0), l_next(l_nSteps + 1, 0);
+    // The steps that match nothing here: a star, "?" before a dot or at the end, "." at the end.
+    auto l_close = [&](std::vector<char>& p_set, size_t p_nPos) {
+        const bool l_bEnd = p_nPos == p_strName.size();
+        const bool l_bDot = !l_bEnd && p_strName[p_nPos] == L'.';
+        for (size_t l_i = 0; l_i < l_nSteps; ++l_i) {
+            if (!p_set[l_i]) continue;
+            const Token l_t = p_steps[l_i].token;
+            if (l_t == Token::kStar || l_t == Token::kDosStar ||
+                (l_t == Token::kDosQm && (l_bEnd || l_bDot)) || (l_t == Token::kDosDot && l_bEnd))
+                p_set[l_i + 1] = 1;
+        }
+    };
+    l_at[0] = 1;
+    l_close(l_at, 0);
+    for (size_t l_nPos = 0; l_nPos < p_strName.size(); ++l_nPos) {
+        const wchar_t l_ch = p_strName[l_nPos];
+        std::fill(l_next.begin(), l_next.end(), 0);
+        bool l_bAny = false;
+        for (size_t l_i = 0; l_i < l_nSteps; ++l_i) {
+            if (!l_at[l_i]) continue;
+            const Step& l_step = p_steps[l_i];
+            size_t l_nTo = l_nSteps + 1; // none
+            switch (l_step.token) {
+            case Token::kLiteral:
+                if (text::FoldCase(l_ch) == l_step.ch) l_nTo = l_i + 1;
+                break;
+            case Token::kStar:
+                l_nTo = l_i;
+                break;
+            case Token::kDosStar: // any character but the name's last dot
+                if (l_ch != L'.' || l_nPos != l_nLastDot) l_nTo = l_i;
+                break;
+            case Token::kDosQm:
+                if (l_ch != L'.') l_nTo = l_i + 1;
+                break;
+            case Token::kDosDot:
+                if (l_ch == L'.') l_nTo = l_i + 1;
+                break;
+            }
+            if (l_nTo <= l_nSteps) {
+                l_next[l_nTo] = 1;
+                l_bAny = true;
+            }
+        }
+        if (!l_bAny) return false;
+        l_close(l_next, l_nPos + 1);
+        l_at.swap(l_next);
+    }
+    return l_at[l_nSteps] != 0;
 }
 
 } // namespace
 
 bool MatchFileWildcard(const std::wstring& p_strPattern, const std::wstring& p_strName) {
     if (p_strPattern == L"*" || p_strPattern == L"*.*") return true;
-    if (!p_strPattern.empty() && p_strPattern.back() == L'.') {
-        // "*." and "name." stand for names without an extension.
-        if (p_strName.find(L'.') != std::wstring::npos && p_strName != L"." && p_strName != L"..")
-            return false;
-        std::wstring l_strPat = p_strPattern;
-        while (!l_strPat.empty() && l_strPat.back() == L'.') l_strPat.pop_back();
-        return MatchFrom(l_strPat, 0, p_strName, 0);
-    }
-    return MatchFrom(p_strPattern, 0, p_strName, 0);
+    return Run(Compile(p_strPattern), p_strName);
 }
 
 } // namespace fs
@@ -101,9 +162,15 @@ bool FillEntry(const std::string& p_strBase, const std::string& p_strHost,
 HANDLE FindFirstFile(const wchar_t* p_pszPattern, WIN32_FIND_DATAW* p_pData) {
     if (!p_pszPattern || !p_pData) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     std::wstring l_strPattern = p_pszPattern;
-    if (!l_strPattern.empty() && (l_strPattern.back() == L'\\' || l_strPattern.back() == L'/'))
-        return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     path::FullPath l_full;
+    if (!l_strPattern.empty() && (l_strPattern.back() == L'\\' || l_strPattern.back() == L'/')) {
+        // A folder with an empty mask lists nothing; a folder that is not there is no path.
+        path::Mapped l_m;
+        DWORD l_dw = path::Map(l_strPattern, l_m);
+        if (l_dw) return Fail(l_dw, INVALID_HANDLE_VALUE);
+        return Fail(l_m.bExists && l_m.bIsDirectory ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND,
+                    INVALID_HANDLE_VALUE);
+    }
     DWORD l_dw = path::Normalize(l_strPattern, l_full, true);
     if (l_dw) return Fail(l_dw, INVALID_HANDLE_VALUE);
     if (l_full.IsRoot()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
@@ -118,7 +185,12 @@ HANDLE FindFirstFile(const wchar_t* p_pszPattern, WIN32_FIND_DATAW* p_pData) {
     auto l_pFind = std::make_shared<FindObject>();
     const bool l_bWild = l_strMask.find_first_of(L"*?") != std::wstring::npos;
     if (!l_bWild) {
-        // A plain name: the entry itself, found without regard to case.
+        // A plain name: the entry itself, found without regard to case, without the trailing
+        // dots and blanks Windows drops from a name.
+        while (!l_full.elements.back().empty() &&
+               (l_full.elements.back().back() == L'.' || l_full.elements.back().back() == L' '))
+            l_full.elements.back().pop_back();
+        if (l_full.elements.back().empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
         path::Mapped l_entry;
         if (path::MapFull(l_full, l_entry) == ERROR_SUCCESS && l_entry.bExists) {
             WIN32_FIND_DATAW l_data;

@@ -27,6 +27,33 @@ const WildCase kWild[] = {
     {L"*a*b", L"xxaYYbzz", false},
     {L"Recipe.", L"RECIPE", true},
     {L"*.ini", L"Ünïcode.INI", true},
+    {L"*.txt", L"a.b.txt", true},
+    // "name.*" also names the file without extension.
+    {L"name.*", L"name", true},
+    {L"name.*", L"name.tar.gz", true},
+    {L"name.*", L"names", false},
+    // "?" matches no character before a dot or at the end, and never the dot itself.
+    {L"a?.txt", L"a.txt", true},
+    {L"a?.txt", L"ab.txt", true},
+    {L"a?.txt", L"abc.txt", false},
+    {L"ab??", L"ab", true},
+    {L"ab??", L"abcd", true},
+    {L"ab??", L"abcde", false},
+    {L"a?b", L"a.b", false},
+    {L"a.?", L"a", true},
+    // Several dots.
+    {L"*.*.*", L"readme", true},
+    {L"*.*.*", L"a.b.c", true},
+    {L"*..*", L"a..b", true},
+    {L"*..*", L"a.b", false},
+    {L"*.b.*", L"a.b", true},
+    {L"*.b.*", L"a.c", false},
+    // Trailing dots and blanks of a mask.
+    {L"*.txt ", L"a.txt", true},
+    {L"abc. ", L"abc", true},
+    {L"abc..", L"abc", true},
+    {L"*. ", L"a.b", false},
+    {L"*. ", L"ab", true},
 };
 
 TEST(Find, WindowsWildcardsWithoutCase) {
@@ -64,6 +91,10 @@ TEST(Find, ListsInNtfsOrderWithDotEntriesBelowARoot) {
     EXPECT_EQ(l_list(L"C:\\D\\*.none"), (V{L"<2>"}));
     EXPECT_EQ(l_list(L"C:\\Missing\\*"), (V{L"<3>"}));
     EXPECT_EQ(l_list(L"C:\\D\\"), (V{L"<2>"}));
+    EXPECT_EQ(l_list(L"C:\\Missing\\"), (V{L"<3>"}));
+    EXPECT_EQ(l_list(L"C:\\D\\noext.*"), (V{L"noext"}));
+    EXPECT_EQ(l_list(L"C:\\D\\b.txt. "), (V{L"b.txt"}));
+    EXPECT_EQ(l_list(L"C:\\D\\?.txt"), (V{L"A.txt", L"b.txt"}));
     // No "." or ".." at a drive root.
     EXPECT_EQ(l_list(L"E:\\*"), (V{L"<2>"}));
 }
