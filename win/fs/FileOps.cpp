@@ -6,6 +6,7 @@
 #include "win/fs/Files.h"
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
+#include "win/text/Encoding.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -106,7 +107,7 @@ BOOL MoveFileEx(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, DWORD p_d
         if (fs::IsLockedAgainstDelete(l_to.strHost)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
     }
     if (fs::IsLockedAgainstDelete(l_from.strHost)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
-    const bool l_bSameVolume = l_from.full.Root() == l_to.full.Root();
+    const bool l_bSameVolume = text::EqualNoCase(l_from.full.Root(), l_to.full.Root());
     if (l_from.bIsDirectory) {
         if (!l_bSameVolume) return Fail(ERROR_NOT_SAME_DEVICE, FALSE);
         if (l_to.strHost.compare(0, l_from.strHost.size() + 1, l_from.strHost + "/") == 0)

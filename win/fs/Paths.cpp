@@ -29,18 +29,40 @@ DWORD GetFullPathName(const wchar_t* p_pszFileName, DWORD p_nBufferLength, wchar
                       wchar_t** p_ppFilePart) {
     if (!p_pszFileName) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
     std::wstring l_strIn = p_pszFileName;
+    const bool l_bTrailingSeparator =
+        !l_strIn.empty() && (l_strIn.back() == L'\\' || l_strIn.back() == L'/');
+    std::wstring l_str;
     path::FullPath l_full;
     DWORD l_dw = path::Normalize(l_strIn, l_full, true);
-    if (l_dw) return Fail(l_dw, DWORD(0));
-    if (!l_full.elements.empty()) {
-        std::wstring& l_last = l_full.elements.back();
-        while (!l_last.empty() && (l_last.back() == L'.' || l_last.back() == L' '))
-            l_last.pop_back();
-        if (l_last.empty()) l_full.elements.pop_back();
+    const std::vector<std::wstring> l_parts = path::SplitElements(l_strIn);
+    if (l_dw == ERROR_BAD_NETPATH && l_strIn.size() >= 2 && l_parts.size() < 2) {
+        // A server without a share is still a full path: "//server/" is "\\server\".
+        l_str = L"\\\\" + (l_parts.empty() ? L"" : l_parts[0]);
+        if (l_bTrailingSeparator && !l_parts.empty()) l_str += L'\\';
+    } else if (l_dw) {
+        return Fail(l_dw, DWORD(0));
+    } else if (!l_full.IsRoot() && path::IsReservedDeviceName(l_full.elements.back())) {
+        // A device name as last element names the device, in every folder.
+        std::wstring l_strName =
+            l_full.elements.back().substr(0, l_full.elements.back().find(L'.'));
+        while (!l_strName.empty() && l_strName.back() == L' ') l_strName.pop_back();
+        l_str = L"\\\\.\\" + l_strName;
+    } else {
+        bool l_bKeepSeparator = l_bTrailingSeparator;
+        if (!l_full.elements.empty()) {
+            std::wstring& l_last = l_full.elements.back();
+            while (!l_last.empty() && (l_last.back() == L'.' || l_last.back() == L' '))
+                l_last.pop_back();
+            // A last element of dots or blanks goes, its separator stays: "C:\dir\..." is
+            // "C:\dir\".
+            if (l_last.empty()) {
+                l_full.elements.pop_back();
+                l_bKeepSeparator = true;
+            }
+        }
+        l_str = l_full.ToString();
+        if (!l_full.IsRoot() && l_bKeepSeparator) l_str += L'\\';
     }
-    std::wstring l_str = l_full.ToString();
-    // A trailing separator stays, as GetFullPathName keeps it.
-    if (!l_full.IsRoot() && (l_strIn.back() == L'\\' || l_strIn.back() == L'/')) l_str += L'\\';
     DWORD l_n = CopyOut(l_str, p_nBufferLength, p_pBuffer);
     if (l_n == l_str.size() && p_ppFilePart) {
         size_t l_nSlash = l_str.find_last_of(L'\\');

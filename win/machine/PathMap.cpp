@@ -34,7 +34,7 @@ bool IsReservedChar(wchar_t p_ch, bool p_bPattern) {
     }
 }
 
-// Windows drops trailing dots and blanks of a path element.
+// Windows drops trailing dots and blanks of a path's last element.
 std::wstring StripTrailingDotsAndBlanks(const std::wstring& p_str) {
     size_t l_n = p_str.size();
     while (l_n > 0 && (p_str[l_n - 1] == L'.' || p_str[l_n - 1] == L' ')) --l_n;
@@ -161,7 +161,7 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
         wchar_t l_c = text::FoldCase(l_str[0]);
         if (l_c < L'A' || l_c > L'Z') return ERROR_INVALID_NAME;
         if (l_str.size() >= 3 && IsSeparator(l_str[2])) {
-            p_out.cDrive = l_c;
+            p_out.cDrive = l_str[0]; // in the case given, as GetFullPathName keeps it
             l_rest = SplitElements(l_str.substr(3));
         } else {
             // "X:name" is relative to the current folder when that lies on X:.
@@ -173,7 +173,7 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
                 l_rest = l_cur.elements;
                 p_out.elements.clear();
             } else {
-                p_out.cDrive = l_c;
+                p_out.cDrive = l_str[0];
             }
             for (auto& l_e : SplitElements(l_str.substr(2))) l_rest.push_back(l_e);
         }
@@ -196,20 +196,33 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
         return ERROR_BAD_NETPATH;
     for (size_t l_i = 0; l_i < l_rest.size(); ++l_i) {
         const std::wstring& l_e = l_rest[l_i];
-        const bool l_bPattern = p_bLastIsPattern && l_i + 1 == l_rest.size();
+        const bool l_bLast = l_i + 1 == l_rest.size();
+        const bool l_bPattern = p_bLastIsPattern && l_bLast;
         if (l_e == L".") continue;
         if (l_e == L"..") {
-            if (p_out.elements.empty()) return ERROR_ACCESS_DENIED; // would leave the root
-            p_out.elements.pop_back();
+            // At a root ".." stays there, as on Windows: the root is as far up as a path goes.
+            if (!p_out.elements.empty()) p_out.elements.pop_back();
             continue;
         }
         for (wchar_t l_ch : l_e)
             if (IsReservedChar(l_ch, l_bPattern)) return ERROR_INVALID_NAME;
-        std::wstring l_name = l_bPattern ? l_e : StripTrailingDotsAndBlanks(l_e);
+        // Only the last element loses its trailing dots and blanks; "dir.\x" is no "dir\x".
+        std::wstring l_name = l_bLast && !l_bPattern ? StripTrailingDotsAndBlanks(l_e) : l_e;
         if (l_name.empty()) return ERROR_INVALID_NAME;
         p_out.elements.push_back(l_name);
     }
     return ERROR_SUCCESS;
+}
+
+bool IsReservedDeviceName(const std::wstring& p_strElement) {
+    // The name before its first dot, without the blanks before that dot: "nul", "Com1 .txt".
+    std::wstring l_str = p_strElement.substr(0, p_strElement.find(L'.'));
+    while (!l_str.empty() && l_str.back() == L' ') l_str.pop_back();
+    l_str = text::ToUpper(l_str);
+    if (l_str == L"CON" || l_str == L"PRN" || l_str == L"AUX" || l_str == L"NUL") return true;
+    return l_str.size() == 4 &&
+           (l_str.compare(0, 3, L"COM") == 0 || l_str.compare(0, 3, L"LPT") == 0) &&
+           l_str[3] >= L'1' && l_str[3] <= L'9';
 }
 
 DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern) {
@@ -239,13 +252,19 @@ DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
         l_strBase = l_strServers + "/" + l_strServer + "/" + l_strShare;
         p_out.nDriveType = DRIVE_REMOTE;
     } else {
-        const auto& l_drive = l_pState->drives[p_full.cDrive - L'A'];
+        const auto& l_drive = l_pState->drives[text::FoldCase(p_full.cDrive) - L'A'];
         if (!l_drive) return ERROR_PATH_NOT_FOUND;
         if (!machine::DriveHasMedium(*l_drive)) return ERROR_NOT_READY;
         l_strBase = l_drive->strHostRoot;
         p_out.bReadOnlyVolume = l_drive->bReadOnly;
         p_out.nDriveType = l_drive->nType;
     }
+
+    // A device name is no file or folder: the machine has none of these devices, and a file of
+    // that name could never be reached on Windows.
+    for (size_t l_i = 0; l_i < p_full.elements.size(); ++l_i)
+        if (IsReservedDeviceName(p_full.elements[l_i]))
+            return l_i + 1 == p_full.elements.size() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 
     p_out.strBase = l_strBase;
     std::string l_strHost = l_strBase;

@@ -1,8 +1,8 @@
 #pragma once
 // Windows paths of the program and their places in the machine root. Both "\" and "/"
 // separate; each element is found without regard to case; a new element keeps the case it is
-// given. A path that would leave the root (".." above a drive or share root, a host link that
-// points out, a NUL) is refused.
+// given. ".." at a drive or share root stays at that root, as on Windows; a path that would
+// leave the machine root otherwise (a host link that points out, a NUL) is refused.
 
 #include "win/core/Types.h"
 #include "win/machine/Machine.h"
@@ -15,7 +15,7 @@ namespace win::path {
 // A full Windows path in its parts, as GetFullPathName forms it.
 struct FullPath {
     bool bUnc = false;
-    wchar_t cDrive = 0;     // upper case
+    wchar_t cDrive = 0;     // in the case given; compare with text::FoldCase
     std::wstring strServer; // UNC only
     std::wstring strShare;  // UNC only
     std::vector<std::wstring> elements;
@@ -27,11 +27,17 @@ struct FullPath {
     bool IsRoot() const { return elements.empty(); }
 };
 
-// Forms the full path of p_strPath against the current folder. With p_bLastIsPattern the last
-// element may hold "*" and "?" and keeps its trailing dots (FindFirstFile's "*.").
-// Errors: ERROR_INVALID_NAME (empty, NUL, reserved characters), ERROR_BAD_NETPATH (a UNC path
-// without a share), ERROR_ACCESS_DENIED ("..", above the root).
+// Forms the full path of p_strPath against the current folder, as GetFullPathName does: "."
+// elements go, ".." at a root stays there, the last element loses its trailing dots and
+// blanks. With p_bLastIsPattern the last element may hold "*" and "?" and keeps its trailing
+// dots and blanks (FindFirstFile's "*.").
+// Errors: ERROR_INVALID_NAME (empty, NUL, reserved characters, a last element of dots or
+// blanks only), ERROR_BAD_NETPATH (a UNC path without a share).
 DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPattern = false);
+
+// CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, also with an extension
+// ("nul.txt"): the names Windows gives its devices in every folder.
+bool IsReservedDeviceName(const std::wstring& p_strElement);
 
 // The path's place on the host.
 struct Mapped {
@@ -49,7 +55,8 @@ struct Mapped {
 bool IsFullPath(const std::wstring& p_strPath);
 
 // Maps the path into the root. Errors besides Normalize's: ERROR_PATH_NOT_FOUND (a drive
-// machine.ini does not list), ERROR_NOT_READY (a drive without medium), ERROR_BAD_NETPATH and
+// machine.ini does not list), ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND for a device name
+// as last or earlier element, ERROR_NOT_READY (a drive without medium), ERROR_BAD_NETPATH and
 // ERROR_BAD_NET_NAME (unknown server or share), ERROR_ACCESS_DENIED (a share not connected,
 // a host link that leaves the root), ERROR_NOT_READY when no machine is attached.
 DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern = false);

@@ -23,14 +23,14 @@ TEST(ReadTextFile, ReadsAnsiAndUtf16WholeUpToTheFirstNul) {
                                       "e\r\nline 2");
     l_machine.WriteFile(L"C:\\u.txt", "\xff\xfe" + win::text::WideToUtf16Le(L"M\u00fcller \u65e5"));
     l_machine.WriteFile(L"C:\\nobom.txt", win::text::WideToUtf16Le(L"plain wide text"));
-    l_machine.WriteFile(L"C:\\nul.txt", std::string("before\0after", 12));
+    l_machine.WriteFile(L"C:\\zero.txt", std::string("before\0after", 12));
     std::string l_strBig(200000, 'x');
     l_strBig += "END";
     l_machine.WriteFile(L"C:\\big.txt", l_strBig);
     EXPECT_EQ(ReadTextFile(L"C:\\a.txt"), L"Gr\u00fc\u00dfe\r\nline 2");
     EXPECT_EQ(ReadTextFile(L"C:\\u.txt"), L"M\u00fcller \u65e5");
     EXPECT_EQ(ReadTextFile(L"C:\\nobom.txt"), L"plain wide text");
-    EXPECT_EQ(ReadTextFile(L"C:\\nul.txt"), L"before");
+    EXPECT_EQ(ReadTextFile(L"C:\\zero.txt"), L"before");
     std::wstring l_strRead = ReadTextFile(L"C:\\big.txt");
     EXPECT_EQ(l_strRead.size(), l_strBig.size()) << "the whole file, not its first 64 KB";
     EXPECT_EQ(l_strRead.substr(l_strRead.size() - 3), L"END");

@@ -38,8 +38,6 @@ struct RefusedCase {
     DWORD error;
 };
 const RefusedCase kRefused[] = {
-    {L"C:\\..\\..\\machine.ini", ERROR_ACCESS_DENIED},
-    {L"C:\\Quovane\\..\\..\\x", ERROR_ACCESS_DENIED},
     {L"\\\\srv\\..\\..\\x", ERROR_BAD_NETPATH},
     {L"C:\\a\0b", ERROR_INVALID_NAME},
     {L"C:\\a|b", ERROR_INVALID_NAME},
@@ -47,6 +45,11 @@ const RefusedCase kRefused[] = {
     {L"F:\\x", ERROR_NOT_READY},
     {L"\\\\nosrv\\share\\x", ERROR_BAD_NETPATH},
     {L"", ERROR_INVALID_NAME},
+    // Device names are no files or folders, in any folder and with any extension.
+    {L"C:\\Temp\\NUL", ERROR_FILE_NOT_FOUND},
+    {L"C:\\Temp\\con.txt", ERROR_FILE_NOT_FOUND},
+    {L"C:\\Temp\\Com9 .log", ERROR_FILE_NOT_FOUND},
+    {L"C:\\LPT1\\x", ERROR_PATH_NOT_FOUND},
 };
 
 TEST(PathMap, PathsThatLeaveTheRootOrNameNothingAreRefused) {
@@ -60,6 +63,17 @@ TEST(PathMap, PathsThatLeaveTheRootOrNameNothingAreRefused) {
     // The embedded NUL, spelt out: a C string would hide it.
     path::Mapped l_m;
     EXPECT_EQ(path::Map(std::wstring(L"C:\\a\0b", 6), l_m), ERROR_INVALID_NAME);
+    // ".." at a drive root stays at that root, inside the drive.
+    ASSERT_EQ(path::Map(L"C:\\..\\..\\machine.ini", l_m), ERROR_SUCCESS);
+    EXPECT_EQ(l_m.strHost, l_machine.HostPath(L"C:\\machine.ini"));
+    EXPECT_FALSE(l_m.bExists);
+    // No device name is ever made as a file or folder.
+    EXPECT_EQ(
+        CreateFile(L"C:\\Temp\\aux.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+        INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(CreateDirectory(L"C:\\Temp\\prn", nullptr));
+    EXPECT_FALSE(l_machine.Exists(L"C:\\Temp\\aux.txt") || l_machine.Exists(L"C:\\Temp\\prn"));
 }
 
 TEST(PathMap, HostLinksThatPointOutOfTheRootAreNotFollowed) {
@@ -89,7 +103,7 @@ struct FullCase {
 };
 const FullCase kFull[] = {
     {L"C:\\a\\b\\..\\c", L"C:\\a\\c"},
-    {L"c:/a/./b/", L"C:\\a\\b\\"},
+    {L"c:/a/./b/", L"c:\\a\\b\\"}, // the drive letter keeps its case
     {L"file.txt", L"C:\\Quovane\\file.txt"},
     {L"..\\Data", L"C:\\Data"},
     {L"\\Windows", L"C:\\Windows"},
@@ -98,6 +112,24 @@ const FullCase kFull[] = {
     {L"\\\\Srv\\Share\\dir\\..\\x", L"\\\\Srv\\Share\\x"},
     {L"C:\\name.", L"C:\\name"},
     {L"C:\\", L"C:\\"},
+    // ".." at a root stays at the root.
+    {L"C:\\..\\..\\x", L"C:\\x"},
+    {L"\\\\Srv\\Share\\..\\x", L"\\\\Srv\\Share\\x"},
+    // Only a "." element goes, and only the last element loses its trailing dots and blanks.
+    {L"C:\\a.\\b", L"C:\\a.\\b"},
+    {L"C:\\a \\.\\b\\.", L"C:\\a \\b"},
+    {L"C:\\a\\...\\b", L"C:\\a\\...\\b"},
+    // A last element of dots or blanks keeps its separator.
+    {L"C:\\dir\\...", L"C:\\dir\\"},
+    {L"C:\\dir\\ . ", L"C:\\dir\\"},
+    // A server without a share.
+    {L"//server/", L"\\\\server\\"},
+    {L"\\\\server", L"\\\\server"},
+    // Device names name the device.
+    {L"C:\\dir\\nul", L"\\\\.\\nul"},
+    {L"C:\\dir\\COM1 .txt", L"\\\\.\\COM1"},
+    {L"C:\\dir\\com0", L"C:\\dir\\com0"},
+    {L"C:\\dir\\null.txt", L"C:\\dir\\null.txt"},
 };
 
 TEST(PathMap, FullPathNamesAreFormedAsWindowsFormsThem) {
