@@ -160,7 +160,7 @@ TEST(Files, MoveFileAcrossDrivesAndOntoAnExistingFile) {
     l_machine.MakeDir(L"C:\\Folder\\Sub");
     EXPECT_FALSE(MoveFile(L"C:\\Folder", L"D:\\Folder"));
     EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
-    EXPECT_TRUE(MoveFile(L"C:\\Folder", L"C:\\Renamed"));
+    EXPECT_TRUE(MoveFile(L"C:\\Folder", L"c:\\Renamed")); // one volume in either case
     EXPECT_TRUE(l_machine.Exists(L"C:\\Renamed\\Sub"));
 }
 
