@@ -144,9 +144,16 @@ UINT GetTempFileName(const wchar_t* p_pszPathName, const wchar_t* p_pszPrefix, U
                 break;
             }
             DWORD l_dwErr = GetLastError();
-            if (l_dwErr != ERROR_FILE_EXISTS && l_dwErr != ERROR_ALREADY_EXISTS &&
-                l_dwErr != ERROR_ACCESS_DENIED)
+            // Access denied means a folder or a locked file of that name only when something
+            // of that name is there; otherwise the folder takes no files (a read-only drive),
+            // and no other name would fare better.
+            if (l_dwErr == ERROR_ACCESS_DENIED) {
+                path::Mapped l_try;
+                if (path::Map(l_strTry, l_try) || !l_try.bExists)
+                    return Fail(ERROR_ACCESS_DENIED, UINT(0));
+            } else if (l_dwErr != ERROR_FILE_EXISTS && l_dwErr != ERROR_ALREADY_EXISTS) {
                 return Fail(l_dwErr, UINT(0));
+            }
         }
         if (l_strName.empty()) return Fail(ERROR_FILE_EXISTS, UINT(0));
     }

@@ -197,6 +197,14 @@ TEST(Files, GetTempFileNameCreatesItsFile) {
     EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
 }
 
+TEST(Files, GetTempFileNameOnAReadOnlyDriveFailsAtOnce) {
+    qvtest::TestMachine l_machine("[Drive C]\nReadOnly=1\n");
+    wchar_t l_szName[MAX_PATH];
+    // At the first name, not ERROR_FILE_EXISTS after trying all 65535.
+    EXPECT_EQ(GetTempFileName(L"C:\\", L"QVN", 0, l_szName), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
 TEST(Files, GetTempFileNameTooLongForTheBufferMakesNoFile) {
     qvtest::TestMachine l_machine;
     // "C:\" + 250 characters + "\QVN" + up to four hex digits + ".TMP" passes MAX_PATH.
