@@ -1,7 +1,9 @@
-// show DIR: the machine's identity, drives with their free space, and the files on them.
+// show DIR: the machine's identity (the computer name it runs under, the one its next boot
+// gives it, the Computer.dat record), drives with their free space, and the files on them.
 
 #include "tools/quovane-machine/Commands.h"
 
+#include "machineconfig/QVComputerDat.h"
 #include "win/Windows.h"
 
 #include <cstdio>
@@ -61,6 +63,32 @@ void ListTree(const std::wstring& p_strDir, int p_nDepth, int& p_nBudget) {
     win::FindClose(l_h);
 }
 
+// C:\Computer.dat decoded, when the machine has one.
+void ShowComputerDat() {
+    const std::wstring l_strFile = QVComputerDat::GetFileName();
+    win::HANDLE l_h = win::CreateFile(l_strFile.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ,
+                                      nullptr, win::OPEN_EXISTING, 0, nullptr);
+    if (l_h == win::INVALID_HANDLE_VALUE) return;
+    // One byte more than a record, so that a longer file is no record.
+    std::string l_strBytes(QVComputerDat::kRecordBytes + 1, '\0');
+    win::DWORD l_nRead = 0;
+    if (!win::ReadFile(l_h, &l_strBytes[0], static_cast<win::DWORD>(l_strBytes.size()), &l_nRead,
+                       nullptr))
+        l_nRead = 0;
+    win::CloseHandle(l_h);
+    l_strBytes.resize(l_nRead);
+    std::cout << "Computer.dat   ";
+    auto l_contents = QVComputerDat::Decode(l_strBytes);
+    if (!l_contents) {
+        std::cout << "not a record of this program\n";
+        return;
+    }
+    const auto& l_a = l_contents->address;
+    std::cout << "cell controller " << int(l_a[0]) << "." << int(l_a[1]) << "." << int(l_a[2])
+              << "." << int(l_a[3]) << ", machine number " << l_contents->nMachineNumber
+              << ", check word " << (l_contents->bCheckRight ? "right" : "wrong") << "\n";
+}
+
 int Show(const std::vector<std::string>& p_args) {
     if (p_args.size() != 1) {
         std::cerr << "quovane-machine show: give one machine root folder\n";
@@ -69,7 +97,10 @@ int Show(const std::vector<std::string>& p_args) {
     if (!AttachOrSay(p_args[0])) return 1;
     std::cout << "machine root   " << win::machine::Root() << "\n"
               << "computer name  " << win::text::WideToUtf8(win::sys::ComputerName()) << "\n"
-              << "program        " << win::text::WideToUtf8(win::sys::ProgramPath()) << "\n"
+              << "after a boot   " << win::text::WideToUtf8(win::sys::PendingComputerName())
+              << "\n";
+    ShowComputerDat();
+    std::cout << "program        " << win::text::WideToUtf8(win::sys::ProgramPath()) << "\n"
               << "Windows folder " << win::text::WideToUtf8(win::sys::WindowsDirectory()) << "\n"
               << "drives:\n";
     for (const auto& l_drive : win::machine::Drives()) {
@@ -94,7 +125,8 @@ int Show(const std::vector<std::string>& p_args) {
 
 Registration g_show(
     "show",
-    {"show DIR                       print the machine's drives, free space and files", Show});
+    {"show DIR                       print the machine's names, drives, free space and files",
+     Show});
 
 } // namespace
 } // namespace qvmachine
