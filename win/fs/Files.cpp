@@ -6,6 +6,7 @@
 #include "win/fs/DriveRoom.h"
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
+#include "win/net/NetUse.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,9 +58,11 @@ bool SharingAllows(const OpenRecord& p_existing, DWORD p_dwAccess, DWORD p_dwSha
 class FileObject : public HandleObject {
 public:
     FileObject(int p_fd, std::string p_strHost, std::list<OpenRecord>::iterator p_record,
-               bool p_bAppend, bool p_bDeleteOnClose, fs::DriveRoom p_room)
+               bool p_bAppend, bool p_bDeleteOnClose, fs::DriveRoom p_room,
+               std::int64_t p_nShareTree)
         : m_fd(p_fd), m_strHost(std::move(p_strHost)), m_record(p_record), m_bAppend(p_bAppend),
-          m_bDeleteOnClose(p_bDeleteOnClose), m_room(p_room) {}
+          m_bDeleteOnClose(p_bDeleteOnClose), m_room(p_room),
+          m_pTree(p_nShareTree ? std::make_unique<net::TreeOpen>(p_nShareTree) : nullptr) {}
     ~FileObject() override {
         ::close(m_fd);
         std::lock_guard<std::mutex> l_lock(OpenMutex());
@@ -71,12 +74,22 @@ public:
     std::list<OpenRecord>::iterator m_record;
     bool m_bAppend;
     bool m_bDeleteOnClose;
-    fs::DriveRoom m_room; // a drive that fills: writes past its room fail
-    std::mutex m_mutex;   // the file position is shared by threads using one handle
+    fs::DriveRoom m_room;                   // a drive that fills: writes past its room fail
+    std::unique_ptr<net::TreeOpen> m_pTree; // set for a file on a share that asks for a logon
+    std::mutex m_mutex; // the file position is shared by threads using one handle
 };
 
 std::shared_ptr<FileObject> FileOf(HANDLE p_hFile) {
     return LookupHandleAs<FileObject>(p_hFile);
+}
+
+// The handle's file for an operation: none for an unknown handle, nor for one whose share
+// connection ended, with the last error Windows gives for each.
+std::shared_ptr<FileObject> UsableFileOf(HANDLE p_hFile) {
+    auto l_pFile = FileOf(p_hFile);
+    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, nullptr);
+    if (l_pFile->m_pTree && l_pFile->m_pTree->IsCut()) return Fail(ERROR_NETNAME_DELETED, nullptr);
+    return l_pFile;
 }
 
 } // namespace
@@ -195,7 +208,7 @@ HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p
                                      (p_dwDesiredAccess & FILE_APPEND_DATA) &&
                                          !(p_dwDesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA)),
                                      (p_dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0,
-                                     fs::DriveRoom::Of(l_mapped.full));
+                                     fs::DriveRoom::Of(l_mapped.full), l_mapped.nShareTree);
     HANDLE l_h = RegisterHandle(l_pFile);
     SetLastError(l_mapped.bExists && (p_dwCreationDisposition == CREATE_ALWAYS ||
                                       p_dwCreationDisposition == OPEN_ALWAYS)
@@ -205,9 +218,9 @@ HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p
 }
 
 BOOL ReadFile(HANDLE p_hFile, void* p_pBuffer, DWORD p_nToRead, DWORD* p_pnRead, void*) {
-    auto l_pFile = FileOf(p_hFile);
+    auto l_pFile = UsableFileOf(p_hFile);
     if (p_pnRead) *p_pnRead = 0;
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!l_pFile) return FALSE;
     if (!(l_pFile->m_record->dwAccess & FILE_READ_DATA)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     std::lock_guard<std::mutex> l_lock(l_pFile->m_mutex);
     DWORD l_nDone = 0;
@@ -228,9 +241,9 @@ BOOL ReadFile(HANDLE p_hFile, void* p_pBuffer, DWORD p_nToRead, DWORD* p_pnRead,
 }
 
 BOOL WriteFile(HANDLE p_hFile, const void* p_pBuffer, DWORD p_nToWrite, DWORD* p_pnWritten, void*) {
-    auto l_pFile = FileOf(p_hFile);
+    auto l_pFile = UsableFileOf(p_hFile);
     if (p_pnWritten) *p_pnWritten = 0;
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!l_pFile) return FALSE;
     if (!(l_pFile->m_record->dwAccess & FILE_WRITE_DATA)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     std::lock_guard<std::mutex> l_lock(l_pFile->m_mutex);
     if (l_pFile->m_bAppend) ::lseek(l_pFile->m_fd, 0, SEEK_END);
@@ -267,16 +280,16 @@ BOOL WriteFile(HANDLE p_hFile, const void* p_pBuffer, DWORD p_nToWrite, DWORD* p
 }
 
 BOOL FlushFileBuffers(HANDLE p_hFile) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
     if (::fsync(l_pFile->m_fd) != 0) return Fail(Win32FromErrno(errno), FALSE);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
 BOOL SetEndOfFile(HANDLE p_hFile) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
     if (!(l_pFile->m_record->dwAccess & FILE_WRITE_DATA)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     std::lock_guard<std::mutex> l_lock(l_pFile->m_mutex);
     off_t l_pos = ::lseek(l_pFile->m_fd, 0, SEEK_CUR);
@@ -288,8 +301,8 @@ BOOL SetEndOfFile(HANDLE p_hFile) {
 
 BOOL SetFilePointerEx(HANDLE p_hFile, LARGE_INTEGER p_distance, LARGE_INTEGER* p_pNewPos,
                       DWORD p_dwMethod) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
     int l_whence = p_dwMethod == FILE_BEGIN     ? SEEK_SET
                    : p_dwMethod == FILE_CURRENT ? SEEK_CUR
                    : p_dwMethod == FILE_END     ? SEEK_END
@@ -323,9 +336,9 @@ DWORD SetFilePointer(HANDLE p_hFile, LONG p_nDistance, LONG* p_pnDistanceHigh, D
 }
 
 BOOL GetFileSizeEx(HANDLE p_hFile, LARGE_INTEGER* p_pSize) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile || !p_pSize)
-        return Fail(l_pFile ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
+    if (!p_pSize) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     struct stat l_st;
     if (::fstat(l_pFile->m_fd, &l_st) != 0) return Fail(Win32FromErrno(errno), FALSE);
     p_pSize->QuadPart = l_st.st_size;
@@ -341,8 +354,8 @@ DWORD GetFileSize(HANDLE p_hFile, DWORD* p_pnHigh) {
 }
 
 BOOL GetFileTime(HANDLE p_hFile, FILETIME* p_pCreation, FILETIME* p_pAccess, FILETIME* p_pWrite) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
     struct stat l_st;
     if (::fstat(l_pFile->m_fd, &l_st) != 0) return Fail(Win32FromErrno(errno), FALSE);
     if (p_pCreation) *p_pCreation = fs::FileTimeFromTimespec(l_st.st_ctim);
@@ -354,8 +367,8 @@ BOOL GetFileTime(HANDLE p_hFile, FILETIME* p_pCreation, FILETIME* p_pAccess, FIL
 
 BOOL SetFileTime(HANDLE p_hFile, const FILETIME*, const FILETIME* p_pAccess,
                  const FILETIME* p_pWrite) {
-    auto l_pFile = FileOf(p_hFile);
-    if (!l_pFile) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto l_pFile = UsableFileOf(p_hFile);
+    if (!l_pFile) return FALSE;
     struct timespec l_times[2];
     l_times[0].tv_nsec = UTIME_OMIT;
     l_times[1].tv_nsec = UTIME_OMIT;

@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/machine/ComputerName.h"
 #include "win/machine/Shutdown.h"
+#include "win/net/NetworkState.h"
 #include "win/registry/Registry.h"
 
 namespace win::machine {
@@ -16,6 +17,7 @@ DWORD Boot() {
     l_step(registry::ResetForBoot());
     // The volatile ActiveComputerName went with the registry's reset: the pending name takes it.
     l_step(ActivateComputerName());
+    l_step(net::ResetForBoot());
     return l_dwFirst;
 }
 

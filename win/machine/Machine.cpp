@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,16 +16,6 @@ namespace win {
 namespace machine {
 
 namespace {
-
-struct Connection {
-    std::wstring strServer;
-    std::wstring strShare;
-};
-
-std::vector<Connection>& Connections() {
-    static std::vector<Connection> s_connections;
-    return s_connections;
-}
 
 bool IsDir(const std::string& p_strPath) {
     struct stat l_st;
@@ -117,7 +106,6 @@ std::string Attach(const std::string& p_strHostRoot) {
     for (const auto& l_kv : l_pState->ini.Keys(L"Environment"))
         l_pState->environment.emplace_back(l_kv.first, l_kv.second);
 
-    Connections().clear();
     SetState(l_pState);
     return "";
 }
@@ -184,51 +172,6 @@ std::optional<ShareInfo> ShareLogon(const std::wstring& p_strServer,
     l_info.strUser = l_pState->ini.Get(l_strSection, L"User", L"");
     l_info.strPassword = l_pState->ini.Get(l_strSection, L"Password", L"");
     return l_info;
-}
-
-DWORD ConnectShare(const std::wstring& p_strServer, const std::wstring& p_strShare,
-                   const std::wstring& p_strUser, const std::wstring& p_strPassword) {
-    auto l_pState = State();
-    if (!l_pState) return ERROR_NOT_READY;
-    auto l_logon = ShareLogon(p_strServer, p_strShare);
-    if (l_logon) {
-        // The user is compared without case, the password exactly, as a logon does.
-        std::wstring l_strUser = p_strUser;
-        size_t l_nSlash = l_strUser.find_last_of(L'\\');
-        if (l_nSlash != std::wstring::npos) l_strUser = l_strUser.substr(l_nSlash + 1);
-        if (!text::EqualNoCase(l_strUser, l_logon->strUser) ||
-            p_strPassword != l_logon->strPassword)
-            return ERROR_LOGON_FAILURE;
-    }
-    std::lock_guard<std::mutex> l_lock(StateMutex());
-    for (const auto& l_c : Connections())
-        if (text::EqualNoCase(l_c.strServer, p_strServer) &&
-            text::EqualNoCase(l_c.strShare, p_strShare))
-            return ERROR_SUCCESS;
-    Connections().push_back({p_strServer, p_strShare});
-    return ERROR_SUCCESS;
-}
-
-DWORD DisconnectShare(const std::wstring& p_strServer, const std::wstring& p_strShare) {
-    std::lock_guard<std::mutex> l_lock(StateMutex());
-    auto& l_connections = Connections();
-    for (auto l_it = l_connections.begin(); l_it != l_connections.end(); ++l_it)
-        if (text::EqualNoCase(l_it->strServer, p_strServer) &&
-            text::EqualNoCase(l_it->strShare, p_strShare)) {
-            l_connections.erase(l_it);
-            return ERROR_SUCCESS;
-        }
-    return ERROR_NOT_CONNECTED;
-}
-
-bool IsShareReachable(const std::wstring& p_strServer, const std::wstring& p_strShare) {
-    if (!ShareLogon(p_strServer, p_strShare)) return true;
-    std::lock_guard<std::mutex> l_lock(StateMutex());
-    for (const auto& l_c : Connections())
-        if (text::EqualNoCase(l_c.strServer, p_strServer) &&
-            text::EqualNoCase(l_c.strShare, p_strShare))
-            return true;
-    return false;
 }
 
 std::wstring Setting(const std::wstring& p_strKey, const std::wstring& p_strDefault) {

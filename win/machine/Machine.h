@@ -65,13 +65,10 @@ std::vector<DriveInfo> Drives(); // A to Z
 // Whether the host folder that holds the drive's contents is there (no medium otherwise).
 bool DriveHasMedium(const DriveInfo& p_drive);
 
+// The logon a share asks for; none for a share without [Share] section, which is open.
+// Connections to shares are made by NetUseAdd (win/net/NetUse.h).
 std::optional<ShareInfo> ShareLogon(const std::wstring& p_strServer,
                                     const std::wstring& p_strShare);
-// Connections to shares that ask for a logon; a share without [Share] section is open.
-DWORD ConnectShare(const std::wstring& p_strServer, const std::wstring& p_strShare,
-                   const std::wstring& p_strUser, const std::wstring& p_strPassword);
-DWORD DisconnectShare(const std::wstring& p_strServer, const std::wstring& p_strShare);
-bool IsShareReachable(const std::wstring& p_strServer, const std::wstring& p_strShare);
 
 // A value of machine.ini [Machine].
 std::wstring Setting(const std::wstring& p_strKey, const std::wstring& p_strDefault);

@@ -2,6 +2,7 @@
 
 #include "win/core/Errors.h"
 #include "win/machine/MachineState.h"
+#include "win/net/NetUse.h"
 #include "win/text/Encoding.h"
 
 #include <climits>
@@ -233,7 +234,9 @@ DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern) {
     return MapFull(l_full, p_out);
 }
 
-DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
+namespace {
+
+DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) {
     p_out = Mapped();
     p_out.full = p_full;
     auto l_pState = machine::State();
@@ -247,8 +250,10 @@ DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
         if (!FindElement(l_strServers, p_full.strServer, l_strServer)) return ERROR_BAD_NETPATH;
         if (!FindElement(l_strServers + "/" + l_strServer, p_full.strShare, l_strShare))
             return ERROR_BAD_NET_NAME;
-        if (!machine::IsShareReachable(p_full.strServer, p_full.strShare))
-            return ERROR_ACCESS_DENIED;
+        if (p_bNeedConnection && machine::ShareLogon(p_full.strServer, p_full.strShare)) {
+            p_out.nShareTree = net::ConnectedTree(p_full.strServer, p_full.strShare);
+            if (!p_out.nShareTree) return ERROR_ACCESS_DENIED;
+        }
         l_strBase = l_strServers + "/" + l_strServer + "/" + l_strShare;
         p_out.nDriveType = DRIVE_REMOTE;
     } else {
@@ -309,6 +314,16 @@ DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
     }
     p_out.strHost = l_strHost;
     return ERROR_SUCCESS;
+}
+
+} // namespace
+
+DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
+    return MapChecked(p_full, p_out, true);
+}
+
+DWORD MapShareFolder(const FullPath& p_full, Mapped& p_out) {
+    return MapChecked(p_full, p_out, false);
 }
 
 } // namespace win::path

@@ -7,6 +7,7 @@
 #include "win/core/Types.h"
 #include "win/machine/Machine.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct Mapped {
     bool bParentExists = false; // every element but the last exists and is a folder
     bool bReadOnlyVolume = false;
     UINT nDriveType = DRIVE_NO_ROOT_DIR;
+    std::int64_t nShareTree = 0; // the connection's tree, on a share that asks for a logon
 };
 
 // Whether the text names a place without the current folder: "X:\\..." or "\\\\server\\share".
@@ -61,6 +63,8 @@ bool IsFullPath(const std::wstring& p_strPath);
 // a host link that leaves the root), ERROR_NOT_READY when no machine is attached.
 DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern = false);
 DWORD MapFull(const FullPath& p_full, Mapped& p_out);
+// MapFull of a UNC path without asking for a connection: where a connection would lead.
+DWORD MapShareFolder(const FullPath& p_full, Mapped& p_out);
 
 // The current folder's full path ("C:\Quovane\" form without trailing "\" except at roots).
 std::wstring CurrentDirectory();

@@ -2,18 +2,21 @@
 
 #include "win/core/Errors.h"
 #include "win/machine/Machine.h"
+#include "win/net/Echo.h"
+#include "win/net/NetworkState.h"
 #include "win/text/Encoding.h"
 
 namespace win::net {
 
 namespace {
 
+constexpr Ipv4 kLocalHost = 0x7F000001;
+
 // "a.b.c.d:port" into its parts; the port must be 1 to 65535.
-bool ParseAddressPort(const std::wstring& p_str, unsigned char p_octets[4],
-                      unsigned short& p_nPort) {
+bool ParseAddressPort(const std::wstring& p_str, Ipv4& p_address, unsigned short& p_nPort) {
     size_t l_nColon = p_str.rfind(L':');
     if (l_nColon == std::wstring::npos || l_nColon + 1 >= p_str.size()) return false;
-    if (!ParseIpv4(p_str.substr(0, l_nColon), p_octets)) return false;
+    if (!ParseIpv4(p_str.substr(0, l_nColon), p_address)) return false;
     unsigned long l_n = 0;
     for (size_t l_i = l_nColon + 1; l_i < p_str.size(); ++l_i) {
         wchar_t l_ch = p_str[l_i];
@@ -32,8 +35,8 @@ std::wstring Trim(const std::wstring& p_str) {
     return p_str.substr(l_b, l_e - l_b + 1);
 }
 
-bool SameAddress(const unsigned char p_a[4], const unsigned char p_b[4]) {
-    return p_a[0] == p_b[0] && p_a[1] == p_b[1] && p_a[2] == p_b[2] && p_a[3] == p_b[3];
+std::string FormatNarrow(Ipv4 p_address) {
+    return text::WideToUtf8(FormatIpv4(p_address));
 }
 
 } // namespace
@@ -57,38 +60,96 @@ bool ParseIpv4(const std::wstring& p_strAddress, unsigned char p_octets[4]) {
     return l_nPart == 4;
 }
 
-DWORD ResolveEndpoint(const std::wstring& p_strAddress, unsigned short p_nPort, Endpoint& p_out) {
+bool ParseIpv4(const std::wstring& p_strAddress, Ipv4& p_address) {
+    unsigned char l_o[4];
+    if (!ParseIpv4(p_strAddress, l_o)) return false;
+    p_address = (static_cast<Ipv4>(l_o[0]) << 24) | (static_cast<Ipv4>(l_o[1]) << 16) |
+                (static_cast<Ipv4>(l_o[2]) << 8) | l_o[3];
+    return true;
+}
+
+std::wstring FormatIpv4(Ipv4 p_address) {
+    return std::to_wstring(p_address >> 24) + L"." + std::to_wstring((p_address >> 16) & 0xFF) +
+           L"." + std::to_wstring((p_address >> 8) & 0xFF) + L"." +
+           std::to_wstring(p_address & 0xFF);
+}
+
+std::vector<MapEntry> MapEntries() {
+    std::vector<MapEntry> l_entries;
+    if (!machine::IsAttached()) return l_entries;
+    for (const auto& l_kv : machine::Ini().Keys(L"Network")) {
+        MapEntry l_entry;
+        if (!ParseAddressPort(Trim(l_kv.first), l_entry.address, l_entry.nPort)) continue;
+        std::wstring l_strValue = Trim(l_kv.second);
+        if (text::EqualNoCase(l_strValue, L"drop")) {
+            l_entry.bDrop = true;
+        } else {
+            Ipv4 l_host = 0;
+            unsigned short l_nHostPort = 0;
+            if (!ParseAddressPort(l_strValue, l_host, l_nHostPort)) continue;
+            if (!IsLoopback(l_host)) continue; // only loopback peers are ever reached
+            l_entry.endpoint.strAddress = FormatNarrow(l_host);
+            l_entry.endpoint.nPort = l_nHostPort;
+        }
+        l_entries.push_back(l_entry);
+    }
+    return l_entries;
+}
+
+DWORD ResolveEndpoint(Ipv4 p_address, unsigned short p_nPort, Endpoint& p_out) {
     p_out = Endpoint();
-    unsigned char l_wanted[4];
-    if (!ParseIpv4(Trim(p_strAddress), l_wanted)) return WSAEINVAL;
     if (!machine::IsAttached()) return WSAEHOSTUNREACH;
-    for (const auto& l_entry : machine::Ini().Keys(L"Network")) {
-        unsigned char l_key[4], l_value[4];
-        unsigned short l_nKeyPort = 0, l_nValuePort = 0;
-        if (!ParseAddressPort(Trim(l_entry.first), l_key, l_nKeyPort)) continue;
-        if (!SameAddress(l_key, l_wanted) || l_nKeyPort != p_nPort) continue;
-        if (!ParseAddressPort(Trim(l_entry.second), l_value, l_nValuePort)) continue;
-        if (l_value[0] != 127) continue; // only loopback peers are ever reached
-        p_out.strAddress = std::to_string(l_value[0]) + "." + std::to_string(l_value[1]) + "." +
-                           std::to_string(l_value[2]) + "." + std::to_string(l_value[3]);
-        p_out.nPort = l_nValuePort;
+    for (const auto& l_entry : MapEntries()) {
+        if (l_entry.address != p_address || l_entry.nPort != p_nPort) continue;
+        if (l_entry.bDrop) return WSAETIMEDOUT;
+        p_out = l_entry.endpoint;
         return ERROR_SUCCESS;
     }
-    return WSAEHOSTUNREACH;
+    return IsHostPresent(p_address) ? WSAECONNREFUSED : WSAEHOSTUNREACH;
+}
+
+DWORD ResolveEndpoint(const std::wstring& p_strAddress, unsigned short p_nPort, Endpoint& p_out) {
+    p_out = Endpoint();
+    Ipv4 l_address = 0;
+    if (!ParseIpv4(Trim(p_strAddress), l_address)) return WSAEINVAL;
+    return ResolveEndpoint(l_address, p_nPort, p_out);
+}
+
+bool IsAddressMapped(Ipv4 p_address) {
+    for (const auto& l_entry : MapEntries())
+        if (l_entry.address == p_address && !l_entry.bDrop) return true;
+    return false;
 }
 
 bool IsAddressMapped(const std::wstring& p_strAddress) {
-    unsigned char l_wanted[4];
-    if (!ParseIpv4(Trim(p_strAddress), l_wanted) || !machine::IsAttached()) return false;
-    for (const auto& l_entry : machine::Ini().Keys(L"Network")) {
-        unsigned char l_key[4];
-        unsigned short l_nPort = 0;
-        if (!ParseAddressPort(Trim(l_entry.first), l_key, l_nPort) || !SameAddress(l_key, l_wanted))
-            continue;
-        Endpoint l_ep;
-        if (ResolveEndpoint(p_strAddress, l_nPort, l_ep) == ERROR_SUCCESS) return true;
+    Ipv4 l_address = 0;
+    return ParseIpv4(Trim(p_strAddress), l_address) && IsAddressMapped(l_address);
+}
+
+bool IsHostPresent(Ipv4 p_address) {
+    if (IsOwnAddress(p_address)) return true;
+    for (const auto& l_entry : MapEntries())
+        if (l_entry.address == p_address) return true;
+    auto l_rule = ConfiguredEchoRule(p_address);
+    return l_rule && l_rule->kind != EchoKind::Unreachable;
+}
+
+bool IsOwnAddress(Ipv4 p_address) {
+    if (IsLoopback(p_address)) return true;
+    for (const auto& l_live : LiveAddresses()) {
+        Ipv4 l_own = 0;
+        if (ParseIpv4(l_live.strAddress, l_own) && l_own == p_address) return true;
     }
     return false;
+}
+
+Ipv4 SourceAddressFor(Ipv4 p_destination) {
+    if (IsOwnAddress(p_destination)) return p_destination;
+    for (const auto& l_live : LiveAddresses()) {
+        Ipv4 l_own = 0;
+        if (ParseIpv4(l_live.strAddress, l_own)) return l_own;
+    }
+    return kLocalHost;
 }
 
 } // namespace win::net

@@ -21,6 +21,11 @@ public:
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
     }
+    ULONGLONG TickUs() override {
+        return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+    }
     void SleepMs(DWORD p_nMs) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(p_nMs));
     }
@@ -116,6 +121,20 @@ DWORD GetTickCount() {
 
 ULONGLONG GetTickCount64() {
     return CurrentClock()->TickMs();
+}
+
+constexpr LONGLONG kPerformanceFrequency = 10000000;
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* p_pCount) {
+    if (!p_pCount) return Fail(ERROR_NOACCESS, FALSE);
+    p_pCount->QuadPart = static_cast<LONGLONG>(CurrentClock()->TickUs()) * 10;
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* p_pFrequency) {
+    if (!p_pFrequency) return Fail(ERROR_NOACCESS, FALSE);
+    p_pFrequency->QuadPart = kPerformanceFrequency;
+    return TRUE;
 }
 
 void GetSystemTimeAsFileTime(FILETIME* p_pFileTime) {

@@ -16,6 +16,9 @@ public:
     // Wall time (UTC) and a monotonic tick, both in milliseconds.
     virtual std::chrono::system_clock::time_point Now() = 0;
     virtual ULONGLONG TickMs() = 0;
+    // The same tick in microseconds, for the performance counter; a clock without a finer
+    // tick gives whole milliseconds.
+    virtual ULONGLONG TickUs() { return TickMs() * 1000; }
     virtual void SleepMs(DWORD p_nMs) = 0;
 };
 
@@ -46,6 +49,9 @@ private:
 void Sleep(DWORD p_nMilliseconds);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
+// The performance counter runs on the clock's tick at 10 MHz, the frequency Windows reports.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* p_pCount);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* p_pFrequency);
 void GetSystemTimeAsFileTime(FILETIME* p_pFileTime);
 void GetSystemTime(SYSTEMTIME* p_pTime);
 // Local time: UTC plus machine.ini [Machine] TimeZoneBiasMinutes (0 when unset).

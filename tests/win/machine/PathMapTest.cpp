@@ -1,5 +1,6 @@
 #include "tests/support/TestMachine.h"
 #include "win/Windows.h"
+#include "win/net/NetUse.h"
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,16 @@ TEST(PathMap, SharesNeedTheirConnectionWhenMachineIniAsksForALogon) {
     EXPECT_NE(GetFileAttributes(L"\\\\filesrv\\open\\b.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(machine::ConnectShare(L"FILESRV", L"Backup", L"backup", L"wrong"),
-              ERROR_LOGON_FAILURE);
-    EXPECT_EQ(machine::ConnectShare(L"filesrv", L"BACKUP", L"DOMAIN\\Backup", L"s3cret"),
-              ERROR_SUCCESS);
+    auto l_use = [](const wchar_t* p_pszUser, const wchar_t* p_pszPassword) {
+        USE_INFO_2 l_info{};
+        l_info.ui2_remote = const_cast<wchar_t*>(L"\\\\filesrv\\BACKUP");
+        l_info.ui2_username = const_cast<wchar_t*>(p_pszUser);
+        l_info.ui2_password = const_cast<wchar_t*>(p_pszPassword);
+        return NetUseAdd(nullptr, 2, reinterpret_cast<BYTE*>(&l_info), nullptr);
+    };
+    EXPECT_EQ(l_use(L"backup", L"wrong"), ERROR_LOGON_FAILURE);
+    EXPECT_EQ(l_use(L"DOMAIN\\Backup", L"s3cret"), ERROR_SUCCESS);
     EXPECT_NE(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(machine::DisconnectShare(L"FILESRV", L"Backup"), ERROR_SUCCESS);
+    EXPECT_EQ(NetUseDel(nullptr, L"\\\\FILESRV\\Backup", USE_NOFORCE), ERROR_SUCCESS);
     EXPECT_EQ(GetFileAttributes(L"\\\\FILESRV\\Backup\\m1\\a.txt"), INVALID_FILE_ATTRIBUTES);
 }

@@ -12,7 +12,11 @@ const char* const kNetwork = "[Network]\n"
                              "10.10.10.1:21=127.0.0.1:40021\n"
                              "10.10.10.1:502 = 127.0.0.1:40502\n"
                              "192.168.1.5:21=10.0.0.7:21\n" // not loopback: never used
-                             "10.10.10.2:21=127.0.0.1\n";   // no port: malformed
+                             "10.10.10.2:21=127.0.0.1\n"    // no port: malformed
+                             "10.10.10.9:2003=drop\n"
+                             "[Ping]\n"
+                             "10.10.10.30=silent\n"
+                             "10.10.10.31=unreachable\n";
 
 struct Case {
     const wchar_t* address;
@@ -24,7 +28,13 @@ struct Case {
 const Case kCases[] = {
     {L"10.10.10.1", 21, ERROR_SUCCESS, "127.0.0.1", 40021},
     {L" 10.10.10.1 ", 502, ERROR_SUCCESS, "127.0.0.1", 40502},
-    {L"10.10.10.1", 80, WSAEHOSTUNREACH, "", 0},
+    // A host that is there refuses a port the map does not name; a dropping peer times out.
+    {L"10.10.10.1", 80, WSAECONNREFUSED, "", 0},
+    {L"10.10.10.9", 2003, WSAETIMEDOUT, "", 0},
+    {L"10.10.10.9", 80, WSAECONNREFUSED, "", 0},
+    {L"127.0.0.1", 21, WSAECONNREFUSED, "", 0},
+    {L"10.10.10.30", 21, WSAECONNREFUSED, "", 0},
+    {L"10.10.10.31", 21, WSAEHOSTUNREACH, "", 0},
     {L"10.10.10.3", 21, WSAEHOSTUNREACH, "", 0},
     {L"192.168.1.5", 21, WSAEHOSTUNREACH, "", 0},
     {L"10.10.10.2", 21, WSAEHOSTUNREACH, "", 0},
