@@ -6,15 +6,20 @@
 #include "win/time/Clock.h"
 
 #include <atomic>
-#include <memory>
-#include <mutex>
+#include <cstdlib>
 
 namespace burn {
 
 namespace {
-std::unique_ptr<QVNero> g_pNero;
+// Owned here. Not a static object: its destructor would run after the machine state and the
+// log it still uses were torn down, in whatever order the objects happened to be made.
+QVNero* g_pNero = nullptr;
 std::atomic<unsigned> g_nDriveTries{120};
 std::atomic<win::DWORD> g_nDriveIntervalMs{1000};
+
+void DestroyAtExit() {
+    QVNeroCreator::Destroy();
+}
 } // namespace
 
 void QVNeroCreator::SetDriveSearch(unsigned p_nTries, win::DWORD p_nIntervalMs) {
@@ -37,7 +42,7 @@ QVNero* QVNeroCreator::GetNero() {
             Create();
         }
         QV_LOG_MESSAGE(0, L"Nero Objekt erstellt");
-        return g_pNero.get();
+        return g_pNero;
     } catch (...) {
         QV_LOG_ERROR(L"Unexpected exception");
         return nullptr;
@@ -47,20 +52,25 @@ QVNero* QVNeroCreator::GetNero() {
 void QVNeroCreator::Create() {
     QV_LOG_MESSAGE(0, L"Start");
     if (!nero::IsNeroInstalled()) {
-        g_pNero.reset();
+        Destroy();
         return;
     }
     if (!g_pNero) {
         QV_LOG_MESSAGE(0, L"Create");
-        g_pNero = std::make_unique<QVNero>();
+        g_pNero = new QVNero();
+        // Exit handlers run before the objects made earlier are destroyed: registered now,
+        // this one closes the device while the machine and the log still exist.
+        std::atexit(&DestroyAtExit);
         QV_LOG_MESSAGE(0, L"Init");
-        if (!g_pNero->Init()) g_pNero.reset();
+        if (!g_pNero->Init()) Destroy();
     }
     QV_LOG_MESSAGE(0, L"End");
 }
 
 void QVNeroCreator::Destroy() {
-    g_pNero.reset();
+    QVNero* l_pNero = g_pNero;
+    g_pNero = nullptr;
+    delete l_pNero;
 }
 
 } // namespace burn
