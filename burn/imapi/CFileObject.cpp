@@ -16,9 +16,10 @@ win::ULONGLONG CFileObject::GetSizeOnDisc() const {
 
 std::shared_ptr<win::IStream> CFileObject::GetStream() {
     if (!m_pStream) {
+        // Not STGM_DELETEONRELEASE: it would delete the staging file, and keep the comparison
+        // from opening it while the stream lives.
         m_hrStream = win::SHCreateStreamOnFileEx(
-            GetPath().c_str(),
-            win::STGM_READ | win::STGM_SHARE_DENY_NONE | win::STGM_DELETEONRELEASE,
+            GetPath().c_str(), win::STGM_READ | win::STGM_SHARE_DENY_NONE,
             win::FILE_ATTRIBUTE_NORMAL, win::FALSE, nullptr, &m_pStream);
     }
     return m_pStream;

@@ -87,8 +87,12 @@ HRESULT SHCreateStreamOnFileEx(const wchar_t* p_pszFile, DWORD p_grfMode, DWORD 
     DWORD l_dwDisposition = OPEN_EXISTING;
     if (p_fCreate) l_dwDisposition = (p_grfMode & STGM_CREATE) ? CREATE_ALWAYS : CREATE_NEW;
     DWORD l_dwFlags = p_dwAttributes ? p_dwAttributes : FILE_ATTRIBUTE_NORMAL;
-    // STGM_DELETEONRELEASE is a storage flag that file streams do not take: the file stays,
-    // and no DELETE access keeps other readers (a verification) out.
+    // As on Windows, the file goes when the stream is released; until then the stream holds
+    // DELETE access, which keeps out every other open that does not share delete.
+    if (p_grfMode & STGM_DELETEONRELEASE) {
+        l_dwAccess |= DELETE;
+        l_dwFlags |= FILE_FLAG_DELETE_ON_CLOSE;
+    }
     HANDLE l_h =
         CreateFile(p_pszFile, l_dwAccess, l_dwShare, nullptr, l_dwDisposition, l_dwFlags, nullptr);
     if (l_h == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());

@@ -43,8 +43,9 @@ public:
     virtual HRESULT Stat(STATSTG* p_pStat, DWORD p_dwStatFlag) = 0;
 };
 
-// A stream on the file; with p_fCreate FALSE the file must exist. STGM_DELETEONRELEASE is
-// ignored, as file streams do not take it. Failures are the file's Win32 code as an
+// A stream on the file; with p_fCreate FALSE the file must exist. With STGM_DELETEONRELEASE
+// the file is deleted when the stream is released, and while the stream lives no open that
+// does not share delete (FILE_SHARE_DELETE) succeeds. Failures are the file's Win32 code as an
 // HRESULT.
 HRESULT SHCreateStreamOnFileEx(const wchar_t* p_pszFile, DWORD p_grfMode, DWORD p_dwAttributes,
                                BOOL p_fCreate, IStream* p_pTemplate,
