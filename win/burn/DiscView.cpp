@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -130,7 +131,39 @@ void RemoveTree(const std::string& p_strPath) {
     stdfs::remove_all(p_strPath, l_ec);
 }
 
+// A volume identifier: 32 bytes, padded with spaces.
+std::wstring TrimmedLabel(std::wstring p_str) {
+    while (!p_str.empty() && (p_str.back() == L' ' || p_str.back() == 0)) p_str.pop_back();
+    return p_str;
+}
+
 } // namespace
+
+std::wstring ImageVolumeLabel(const std::string& p_strHostImage) {
+    int l_fd = ::open(p_strHostImage.c_str(), O_RDONLY | O_CLOEXEC);
+    if (l_fd < 0) return std::wstring();
+    std::wstring l_strPrimary, l_strJoliet;
+    unsigned char l_sector[2048];
+    // The volume descriptors start at sector 16 and end with the terminator (type 255).
+    for (off_t l_nSector = 16; l_nSector < 16 + 32; ++l_nSector) {
+        if (::pread(l_fd, l_sector, sizeof l_sector, l_nSector * 2048) !=
+                static_cast<ssize_t>(sizeof l_sector) ||
+            std::memcmp(l_sector + 1, "CD001", 5) != 0 || l_sector[0] == 255)
+            break;
+        if (l_sector[0] == 1) {
+            l_strPrimary = TrimmedLabel(std::wstring(l_sector + 40, l_sector + 72));
+        } else if (l_sector[0] == 2 && l_sector[88] == '%' && l_sector[89] == '/' &&
+                   (l_sector[90] == '@' || l_sector[90] == 'C' || l_sector[90] == 'E')) {
+            // Joliet: UCS-2, big-endian.
+            std::wstring l_str;
+            for (int l_i = 40; l_i < 72; l_i += 2)
+                l_str += static_cast<wchar_t>((l_sector[l_i] << 8) | l_sector[l_i + 1]);
+            l_strJoliet = TrimmedLabel(l_str);
+        }
+    }
+    ::close(l_fd);
+    return l_strJoliet.empty() ? l_strPrimary : l_strJoliet;
+}
 
 DWORD RefreshDiscView(wchar_t p_cLetter) {
     RecorderInfo l_recorder;

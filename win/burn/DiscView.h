@@ -16,4 +16,8 @@ namespace win::burn {
 // for an image that cannot be read, ERROR_WRITE_FAULT when the view cannot be written.
 DWORD RefreshDiscView(wchar_t p_cLetter);
 
+// The volume name a disc image carries, as Windows shows it: the Joliet volume identifier,
+// else the ISO 9660 one; empty for an image that has neither (p_strHostImage: a host path).
+std::wstring ImageVolumeLabel(const std::string& p_strHostImage);
+
 } // namespace win::burn

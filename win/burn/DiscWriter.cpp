@@ -33,6 +33,9 @@ struct FeedData {
     ULONGLONG nSize = 0;
     ULONGLONG nDelivered = 0;
     std::optional<ULONGLONG> nFailAfter;
+    std::optional<ULONGLONG> nRate; // bytes per second
+    const std::atomic<bool>* pCancel = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> start;
     std::mutex mutex;
     DWORD dwError = 0;
     std::wstring strError;
@@ -45,8 +48,24 @@ FeedData* FeedOf(lb::burn_source* p_pSource) {
 
 int FeedRead(lb::burn_source* p_pSource, unsigned char* p_pBuffer, int p_nSize) {
     FeedData* l_p = FeedOf(p_pSource);
+    if (l_p->nRate && *l_p->nRate > 0) {
+        // A recorder of a set speed takes the data no faster than it writes them.
+        if (!l_p->start) l_p->start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(
+            *l_p->start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(static_cast<double>(l_p->nDelivered) /
+                                                            static_cast<double>(*l_p->nRate))));
+    }
     int l_nDone = 0;
     while (l_nDone < p_nSize && l_p->nDelivered < l_p->nSize) {
+        // A cancel ends the write as a source that fails does: the library's writer then
+        // winds down on its own path, and the drive is free once its status is idle.
+        if (l_p->pCancel && l_p->pCancel->load()) {
+            std::lock_guard<std::mutex> l_lock(l_p->mutex);
+            l_p->dwError = ERROR_CANCELLED;
+            l_p->strError = L"the write was cancelled";
+            return -1;
+        }
         if (l_p->nFailAfter && l_p->nDelivered >= *l_p->nFailAfter) {
             std::lock_guard<std::mutex> l_lock(l_p->mutex);
             l_p->dwError = ERROR_WRITE_FAULT;
@@ -208,6 +227,8 @@ DWORD WriteImage(wchar_t p_cLetter, ImageSource& p_image, const WriteOptions& p_
     l_feed.pImage = &p_image;
     l_feed.nSize = l_nSize;
     l_feed.nFailAfter = l_recorder.nFailWriteAfter;
+    l_feed.nRate = l_recorder.nWriteRate;
+    l_feed.pCancel = p_options.pCancel;
     l_session.pFeed = NewFeed(&l_feed);
     l_session.pOpts = lb::burn_write_opts_new(l_session.pDrive);
     l_session.pDisc = lb::burn_disc_create();
@@ -243,16 +264,11 @@ DWORD WriteImage(wchar_t p_cLetter, ImageSource& p_image, const WriteOptions& p_
     lb::burn_disc_write(l_session.pOpts, l_session.pDisc);
     while (lb::burn_drive_get_status(l_session.pDrive, nullptr) == lb::BURN_DRIVE_SPAWNING)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    bool l_bCancelled = false;
     for (;;) {
         lb::burn_progress l_p;
         std::memset(&l_p, 0, sizeof(l_p));
         lb::burn_drive_status l_status = lb::burn_drive_get_status(l_session.pDrive, &l_p);
         if (l_status == lb::BURN_DRIVE_IDLE) break;
-        if (!l_bCancelled && p_options.pCancel && p_options.pCancel->load()) {
-            lb::burn_drive_cancel(l_session.pDrive);
-            l_bCancelled = true;
-        }
         const double l_dSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - l_start).count();
         l_progress = WriteProgress();
@@ -277,21 +293,20 @@ DWORD WriteImage(wchar_t p_cLetter, ImageSource& p_image, const WriteOptions& p_
         l_report(l_progress);
         std::this_thread::sleep_for(std::chrono::milliseconds(p_options.nPollMs));
     }
-    const bool l_bWroteWell = lb::burn_drive_wrote_well(l_session.pDrive) == 1;
+    // A write that did not take the whole image (the library refused it, say) is no write.
+    const bool l_bWroteWell =
+        lb::burn_drive_wrote_well(l_session.pDrive) == 1 && l_feed.nDelivered == l_nSize;
     const std::string l_strMessages = lib::TakeBurnMessages();
 
     MediaInfo l_after = l_media;
     l_after.bBlank = false;
-    l_after.strLabel = l_bWroteWell ? p_options.strVolumeLabel : std::wstring();
+    // The drive shows the name the disc's own file system gives, as Windows reads it.
+    l_after.strLabel = l_bWroteWell ? ImageVolumeLabel(l_strImage) : std::wstring();
     l_after.nUsedBytes = l_bWroteWell ? l_nSize : l_feed.nDelivered;
     {
         std::lock_guard<std::mutex> l_lock(l_feed.mutex);
         if (!l_bWroteWell || l_feed.dwError) {
             StoreMediaInfo(l_cLetter, l_after);
-            if (l_bCancelled) {
-                p_strError = L"the write was cancelled";
-                return ERROR_CANCELLED;
-            }
             if (l_feed.dwError) {
                 p_strError = l_feed.strError;
                 return l_feed.dwError;

@@ -6,10 +6,10 @@
 // the files read back from that image (DiscView.h). Before a byte is written the disc is
 // checked: a disc must be there, the recorder must write its kind, it must be blank (or
 // overwritable) and the image must fit; a write that fails part way (machine.ini
-// FailWriteAfter) leaves a write-once disc unusable, as a real one would be.
+// FailWriteAfter) leaves a write-once disc unusable, as a real one would be. The drive then
+// shows the volume name the image carries.
 //
 //   win::burn::WriteOptions l_options;
-//   l_options.strVolumeLabel = L"BACKUP";
 //   l_options.onProgress = [](const win::burn::WriteProgress& p) { ... };  // writer's thread
 //   std::wstring l_strError;
 //   DWORD l_dw = win::burn::WriteImage(L'F', *l_pImage, l_options, l_strError);
@@ -62,11 +62,10 @@ struct WriteProgress {
 struct WriteOptions {
     // Close the disc after the write, so nothing can be added later.
     bool bCloseMedia = true;
-    // The volume name the drive shows afterwards.
-    std::wstring strVolumeLabel;
     // Called on the writer's thread for each phase and, while data are written, every poll.
     std::function<void(const WriteProgress&)> onProgress;
-    // Checked between polls; a set flag stops the write (the disc is then unusable).
+    // Looked at before each block of the image: a set flag stops the write with
+    // ERROR_CANCELLED (the disc is then unusable); the recorder takes the next write.
     const std::atomic<bool>* pCancel = nullptr;
     // How often the running write is looked at, in milliseconds (real time: the library
     // writes on its own thread).

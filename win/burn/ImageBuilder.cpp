@@ -46,10 +46,28 @@ struct StreamData {
     ULONGLONG nDelivered = 0;
     bool bOpen = false;
     bool bEnded = false;
+    bool bLengthChecked = false;
 };
 
 StreamData* DataOf(IsoStream* p_pStream) {
     return static_cast<StreamData*>(p_pStream->data);
+}
+
+// Once the reserved length has gone out, the file must end there: bytes beyond it would be
+// missing from the disc without a word.
+void CheckEndsWhereReserved(StreamData* p_p) {
+    if (p_p->bLengthChecked || p_p->bEnded) return;
+    p_p->bLengthChecked = true;
+    bool l_bMore = p_p->nBufferPos < p_p->nBufferLen;
+    if (!l_bMore) {
+        unsigned char l_c;
+        DWORD l_nRead = 0;
+        l_bMore = p_p->pSource->Read(&l_c, 1, l_nRead) == ERROR_SUCCESS && l_nRead > 0;
+    }
+    if (l_bMore)
+        p_p->pFailure->Record(ERROR_INVALID_DATA, p_p->pSource->Describe(),
+                              L"the file grew after the image was laid out (" +
+                                  std::to_wstring(p_p->pSource->Size()) + L" bytes)");
 }
 
 int StreamOpen(IsoStream* p_pStream) {
@@ -57,14 +75,17 @@ int StreamOpen(IsoStream* p_pStream) {
     l_p->nBufferPos = l_p->nBufferLen = 0;
     l_p->nDelivered = 0;
     l_p->bEnded = false;
+    l_p->bLengthChecked = false;
     DWORD l_dw = l_p->pSource->Open();
     if (l_dw) {
-        l_p->pFailure->Record(l_dw, l_p->pSource->Describe());
+        l_p->pFailure->Record(l_dw, l_p->pSource->Describe(), L"the file cannot be read");
         // Opening "succeeds" so that the image goes on; the failure ends the image instead.
         l_p->bEnded = true;
     }
     l_p->bOpen = true;
     if (l_p->buffer.empty()) l_p->buffer.resize(256 * 1024);
+    // An empty file is never read.
+    if (l_p->pSource->Size() == 0) CheckEndsWhereReserved(l_p);
     return ISO_SUCCESS;
 }
 
@@ -81,7 +102,8 @@ off_t StreamSize(IsoStream* p_pStream) {
 }
 
 // Delivers exactly the size the image reserved: a file that shrank or failed is padded with
-// zeros and recorded as failed, one that grew is cut and recorded too.
+// zeros and recorded as failed, one that grew is cut and recorded too, so that the image
+// fails instead of a disc that lacks data.
 int StreamRead(IsoStream* p_pStream, void* p_pBuffer, size_t p_nCount) {
     StreamData* l_p = DataOf(p_pStream);
     if (!l_p->bOpen) return ISO_FILE_NOT_OPENED;
@@ -102,7 +124,8 @@ int StreamRead(IsoStream* p_pStream, void* p_pBuffer, size_t p_nCount) {
             DWORD l_dw = l_p->pSource->Read(l_p->buffer.data(),
                                             static_cast<DWORD>(l_p->buffer.size()), l_nRead);
             if (l_dw || l_nRead == 0) {
-                l_p->pFailure->Record(l_dw ? l_dw : ERROR_HANDLE_EOF, l_p->pSource->Describe());
+                l_p->pFailure->Record(l_dw ? l_dw : ERROR_HANDLE_EOF, l_p->pSource->Describe(),
+                                      l_dw ? L"" : L"the file shrank after the image was laid out");
                 l_p->bEnded = true;
                 continue;
             }
@@ -116,6 +139,7 @@ int StreamRead(IsoStream* p_pStream, void* p_pBuffer, size_t p_nCount) {
         l_nDone += l_n;
         l_p->nDelivered += l_n;
     }
+    if (l_p->nDelivered == l_nSize) CheckEndsWhereReserved(l_p);
     return static_cast<int>(l_nDone);
 }
 
@@ -162,14 +186,34 @@ IsoStream* NewStream(std::shared_ptr<DataSource> p_pSource,
     return l_pStream;
 }
 
-// Joliet holds names of up to 103 UTF-16 units (with the long-name extension); a longer one
-// would be cut on the disc, and its file be missing under its own name.
+// Joliet holds names of up to 103 characters (with the long-name extension).
 constexpr size_t kMaxJolietName = 103;
 
-bool NameFits(const std::wstring& p_strName) {
-    size_t l_nUnits = 0;
-    for (wchar_t l_c : p_strName) l_nUnits += static_cast<unsigned long>(l_c) > 0xFFFF ? 2 : 1;
-    return l_nUnits <= kMaxJolietName;
+DWORD CheckDiscName(const std::wstring& p_strName, std::wstring& p_strWhy) {
+    // Whatever Joliet cannot keep the image library changes on the disc, silently, and the
+    // file would be missing under its own name.
+    for (wchar_t l_c : p_strName) {
+        const auto l_n = static_cast<unsigned long>(l_c);
+        if (l_n > 0xFFFF || (l_n >= 0xD800 && l_n <= 0xDFFF)) {
+            p_strWhy = L"the name holds a character beyond U+FFFF, which a disc cannot keep";
+            return ERROR_INVALID_NAME;
+        }
+        if (l_n < 0x20) {
+            p_strWhy = L"the name holds a control character, which a disc cannot keep";
+            return ERROR_INVALID_NAME;
+        }
+        if (std::wcschr(L"*/:;?\\", l_c)) {
+            p_strWhy =
+                L"the name holds \"" + std::wstring(1, l_c) + L"\", which a disc cannot keep";
+            return ERROR_INVALID_NAME;
+        }
+    }
+    if (p_strName.size() > kMaxJolietName) {
+        p_strWhy = L"the name is too long for a disc (" + std::to_wstring(p_strName.size()) +
+                   L" characters, at most " + std::to_wstring(kMaxJolietName) + L")";
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    return ERROR_SUCCESS;
 }
 
 std::wstring LibraryText(int p_nCode) {
@@ -257,13 +301,34 @@ DWORD ImageBuilder::SplitParent(const std::wstring& p_strImagePath, Iso_Dir*& p_
                                 std::string& p_strName) {
     std::vector<std::wstring> l_elements = path::SplitElements(p_strImagePath);
     if (l_elements.empty()) return Fail(ERROR_INVALID_NAME, p_strImagePath, L"no name");
-    if (!NameFits(l_elements.back()))
-        return Fail(ERROR_FILENAME_EXCED_RANGE, p_strImagePath, L"the name is too long for a disc");
     std::wstring l_strParent;
     for (size_t l_i = 0; l_i + 1 < l_elements.size(); ++l_i) l_strParent += l_elements[l_i] + L"\\";
     if (DWORD l_dw = FindDir(l_strParent, p_pParent)) return l_dw;
+    if (DWORD l_dw = CheckName(p_pParent, l_elements.back(), p_strImagePath)) return l_dw;
     p_strName = text::WideToUtf8(l_elements.back());
     return ERROR_SUCCESS;
+}
+
+DWORD ImageBuilder::CheckName(Iso_Dir* p_pDir, const std::wstring& p_strName,
+                              const std::wstring& p_strPath) {
+    std::wstring l_strWhy;
+    if (DWORD l_dw = CheckDiscName(p_strName, l_strWhy)) return Fail(l_dw, p_strPath, l_strWhy);
+    // Windows finds a name without regard to case: of two such names on a disc only one could
+    // ever be opened.
+    const auto l_dir = m_names.find(p_pDir);
+    if (l_dir == m_names.end()) return ERROR_SUCCESS;
+    const auto l_other = l_dir->second.find(text::ToUpper(p_strName));
+    if (l_other == l_dir->second.end()) return ERROR_SUCCESS;
+    if (l_other->second == p_strName)
+        return Fail(ERROR_ALREADY_EXISTS, p_strPath,
+                    L"the folder on the disc holds this name already");
+    return Fail(ERROR_ALREADY_EXISTS, p_strPath,
+                L"the folder on the disc holds \"" + l_other->second +
+                    L"\", a name that differs from it only in case");
+}
+
+void ImageBuilder::RememberName(Iso_Dir* p_pDir, const std::wstring& p_strName) {
+    m_names[p_pDir].emplace(text::ToUpper(p_strName), p_strName);
 }
 
 DWORD ImageBuilder::AddDirectory(const std::wstring& p_strImagePath, const FILETIME* p_pTime) {
@@ -273,6 +338,7 @@ DWORD ImageBuilder::AddDirectory(const std::wstring& p_strImagePath, const FILET
     IsoDir* l_pDir = nullptr;
     int l_n = iso_tree_add_new_dir(l_pParent, l_strName.c_str(), &l_pDir);
     if (l_n < 0) return Fail(Win32FromIso(l_n), p_strImagePath, LibraryText(l_n));
+    RememberName(l_pParent, text::Utf8ToWide(l_strName));
     iso_node_set_permissions(reinterpret_cast<IsoNode*>(l_pDir), S_IFDIR | 0555);
     if (p_pTime) {
         time_t l_t = UnixTime(*p_pTime);
@@ -300,6 +366,7 @@ DWORD ImageBuilder::AddFile(const std::wstring& p_strImagePath, std::shared_ptr<
         m_nDataBytes -= (p_pData->Size() + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
         return Fail(Win32FromIso(l_n), p_strImagePath, LibraryText(l_n));
     }
+    RememberName(l_pParent, text::Utf8ToWide(l_strName));
     IsoNode* l_pNode = reinterpret_cast<IsoNode*>(l_pFile);
     iso_node_set_permissions(l_pNode, S_IFREG | 0444);
     time_t l_t = UnixTime(p_time);
@@ -361,12 +428,12 @@ DWORD ImageBuilder::AddTreeInto(Iso_Dir* p_pDir, const std::wstring& p_strFolder
     for (const Entry& l_entry : l_entries) {
         const std::wstring l_strPath = p_strFolder + L"\\" + l_entry.strName;
         const std::string l_strName = text::WideToUtf8(l_entry.strName);
-        if (!NameFits(l_entry.strName))
-            return Fail(ERROR_FILENAME_EXCED_RANGE, l_strPath, L"the name is too long for a disc");
+        if (DWORD l_dw = CheckName(p_pDir, l_entry.strName, l_strPath)) return l_dw;
         if (l_entry.bDir) {
             IsoDir* l_pSub = nullptr;
             int l_n = iso_tree_add_new_dir(p_pDir, l_strName.c_str(), &l_pSub);
             if (l_n < 0) return Fail(Win32FromIso(l_n), l_strPath, LibraryText(l_n));
+            RememberName(p_pDir, l_entry.strName);
             IsoNode* l_pNode = reinterpret_cast<IsoNode*>(l_pSub);
             iso_node_set_permissions(l_pNode, S_IFDIR | 0555);
             time_t l_t = UnixTime(l_entry.ftWrite);
@@ -389,6 +456,7 @@ DWORD ImageBuilder::AddTreeInto(Iso_Dir* p_pDir, const std::wstring& p_strFolder
             iso_stream_unref(l_pStream);
             return Fail(Win32FromIso(l_n), l_strPath, LibraryText(l_n));
         }
+        RememberName(p_pDir, l_entry.strName);
         IsoNode* l_pNode = reinterpret_cast<IsoNode*>(l_pFile);
         iso_node_set_permissions(l_pNode, S_IFREG | 0444);
         time_t l_t = UnixTime(l_pSource->LastWriteTime());

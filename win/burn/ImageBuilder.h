@@ -12,8 +12,13 @@
 //   win::burn::WriteImage(L'F', *l_pImage, ...);     // see DiscWriter.h
 //
 // Paths inside the image are "\"-separated and relative to its root ("" is the root,
-// "Data\Sub" a folder made before). Names keep their case and any Unicode letter (Joliet);
-// names of one folder must differ. All calls return a Win32 code; the builder serves one image.
+// "Data\Sub" a folder made before). Names keep their case and any character of the Basic
+// Multilingual Plane (Joliet). A name the disc cannot hold exactly fails the call that adds it,
+// before anything is written, naming the entry (ErrorPath) and why (ErrorText): one of more
+// than 103 characters (ERROR_FILENAME_EXCED_RANGE), one with "*", "/", ":", ";", "?", "\",
+// a control character or a character beyond U+FFFF (ERROR_INVALID_NAME), and one that another
+// name of its folder equals without regard to case (ERROR_ALREADY_EXISTS). All calls return a
+// Win32 code; the builder serves one image.
 
 #include "win/burn/DataSource.h"
 #include "win/burn/ImageStream.h"
@@ -21,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct Iso_Image;
 struct Iso_Dir;
@@ -67,6 +73,10 @@ private:
     DWORD SplitParent(const std::wstring& p_strImagePath, Iso_Dir*& p_pParent,
                       std::string& p_strName);
     DWORD AddTreeInto(Iso_Dir* p_pDir, const std::wstring& p_strFolder);
+    // Whether the folder can take the name exactly as it is (p_strPath is what a failure
+    // names), and the note of a name the folder took.
+    DWORD CheckName(Iso_Dir* p_pDir, const std::wstring& p_strName, const std::wstring& p_strPath);
+    void RememberName(Iso_Dir* p_pDir, const std::wstring& p_strName);
     DWORD Reserve(ULONGLONG p_nBytes, const std::wstring& p_strPath);
 
     Iso_Image* m_pImage = nullptr;
@@ -79,6 +89,8 @@ private:
     ULONGLONG m_nDirs = 0;
     std::wstring m_strErrorPath;
     std::wstring m_strErrorText;
+    // The names each folder of the image holds, by their upper-case form.
+    std::unordered_map<const Iso_Dir*, std::unordered_map<std::wstring, std::wstring>> m_names;
 };
 
 } // namespace win::burn

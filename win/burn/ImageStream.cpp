@@ -12,11 +12,17 @@ namespace {
 }
 } // namespace
 
-void ImageFailure::Record(DWORD p_dwError, const std::wstring& p_strPath) {
+void ImageFailure::Record(DWORD p_dwError, const std::wstring& p_strPath,
+                          const std::wstring& p_strWhy) {
     std::lock_guard<std::mutex> l_lock(mutex);
     if (dwError) return; // the first failure is the one to name
     dwError = p_dwError ? p_dwError : ERROR_READ_FAULT;
     strPath = p_strPath;
+    strWhy = p_strWhy;
+}
+
+std::wstring ImageFailure::Describe() const {
+    return strWhy.empty() ? strPath : strPath + L": " + strWhy;
 }
 
 ImageStream::ImageStream(void* p_pSource, std::shared_ptr<ImageFailure> p_pFailure)
@@ -37,7 +43,7 @@ DWORD ImageStream::Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead, std::ws
     auto l_fail = [&]() -> DWORD {
         std::lock_guard<std::mutex> l_lock(m_pFailure->mutex);
         if (!m_pFailure->dwError) return ERROR_SUCCESS;
-        p_strError = m_pFailure->strPath;
+        p_strError = m_pFailure->Describe();
         return m_pFailure->dwError;
     };
     auto* l_p = static_cast<unsigned char*>(p_pBuffer);

@@ -16,7 +16,10 @@ struct ImageFailure {
     std::mutex mutex;
     DWORD dwError = 0;
     std::wstring strPath;
-    void Record(DWORD p_dwError, const std::wstring& p_strPath);
+    std::wstring strWhy;
+    void Record(DWORD p_dwError, const std::wstring& p_strPath, const std::wstring& p_strWhy);
+    // "path: why", or the path alone; under the lock.
+    std::wstring Describe() const;
 };
 
 class ImageStream : public ImageSource {
@@ -28,8 +31,9 @@ public:
     ImageStream& operator=(const ImageStream&) = delete;
 
     ULONGLONG Size() override { return m_nSize; }
-    // A file that could not be read fails the read that would end the image: its bytes on
-    // the disc would be zeros, and a disc that lacks a file must not count as written.
+    // A file that could not be read, or that changed its length, fails the read that would
+    // end the image (p_strError names the file and why): its bytes on the disc would be
+    // wrong, and a disc that lacks data must not count as written.
     DWORD Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead, std::wstring& p_strError) override;
     // Bytes handed out so far.
     ULONGLONG Position() const { return m_nPosition; }

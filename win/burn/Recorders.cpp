@@ -86,6 +86,7 @@ RecorderInfo Describe(wchar_t p_cLetter) {
             }
         }
         l_info.nFailWriteAfter = ParseBytes(l_ini.Get(l_strSection, L"FailWriteAfter", L""));
+        l_info.nWriteRate = ParseBytes(l_ini.Get(l_strSection, L"WriteRate", L""));
     }
     return l_info;
 }

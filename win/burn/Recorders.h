@@ -13,6 +13,7 @@
 //   Blank=1                 ; 0: a written disc, whose contents the test put in drives/F
 //   Supports=CD-R,DVD+R     ; the kinds it writes; default: CD and DVD recordables
 //   FailWriteAfter=1048576  ; fault: a write breaks off after so many bytes of the image
+//   WriteRate=1048576       ; bytes per second a write takes at most; default: the host's pace
 // A CD-ROM drive without a [Recorder X] section is a reader: it is listed but writes nothing.
 //
 // The disc in a recorder lives in the machine root:
@@ -43,6 +44,7 @@ struct RecorderInfo {
     bool bWriter = false; // false: a reader without [Recorder X]
     std::vector<MediaKind> writableKinds;
     std::optional<ULONGLONG> nFailWriteAfter; // fault injection
+    std::optional<ULONGLONG> nWriteRate;      // bytes per second, for a slow write
     // The drive root, "F:\".
     std::wstring VolumePath() const { return std::wstring(1, cLetter) + L":\\"; }
     bool Writes(MediaKind p_kind) const;

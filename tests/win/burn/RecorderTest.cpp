@@ -7,9 +7,11 @@
 #include "win/core/Handles.h"
 #include "win/fs/Files.h"
 #include "win/fs/Volumes.h"
+#include "win/text/Encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -23,6 +25,7 @@ using win::ULONGLONG;
 class RecorderTest : public ::testing::Test {
 protected:
     void Machine(const std::string& p_strMedia, const std::string& p_strExtra = "") {
+        m_pMachine.reset(); // its end detaches the machine: before the next one attaches
         m_pMachine =
             std::make_unique<qvtest::TestMachine>(qvtest::RecorderIni(p_strMedia, p_strExtra));
     }
@@ -36,7 +39,6 @@ protected:
     }
     DWORD Write(ImageSource& p_image, std::vector<WriteAction>* p_pActions = nullptr) {
         WriteOptions l_options;
-        l_options.strVolumeLabel = L"BACKUP";
         l_options.nPollMs = 5;
         l_options.onProgress = [p_pActions](const WriteProgress& p_progress) {
             if (p_pActions && (p_pActions->empty() || p_pActions->back() != p_progress.action))
@@ -125,17 +127,86 @@ TEST_F(RecorderTest, AFileThatCannotBeReadFailsTheImageByName) {
     win::CloseHandle(l_h);
 }
 
-TEST_F(RecorderTest, ANameLongerThanADiscTakesFailsByName) {
-    Machine("DVD+R");
-    const std::wstring l_strLong(104, L'n');
-    m_pMachine->WriteFile(L"C:\\Temp\\CD\\" + std::wstring(103, L'k') + L"\\ok.txt", "k");
-    std::shared_ptr<ImageStream> l_pImage;
-    ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS) << m_pBuilder->ErrorPath();
-    ASSERT_EQ(Write(*l_pImage), win::ERROR_SUCCESS) << m_strError;
-    EXPECT_EQ(m_pMachine->ReadFile(L"F:\\" + std::wstring(103, L'k') + L"\\ok.txt"), "k");
-    m_pMachine->WriteFile(L"C:\\Temp\\CD\\" + l_strLong, "x");
-    EXPECT_EQ(Build(l_pImage), win::ERROR_FILENAME_EXCED_RANGE);
-    EXPECT_EQ(m_pBuilder->ErrorPath(), L"C:\\Temp\\CD\\" + l_strLong);
+TEST_F(RecorderTest, ANameTheDiscCannotHoldExactlyFailsByNameBeforeTheImageIsMade) {
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> files; // below C:\Temp\CD
+        DWORD error;
+        const wchar_t* why; // part of the failure's text
+    };
+    const std::wstring k103(103, L'k');
+    const Case kCases[] = {
+        {"the longest names", {k103 + L"\\" + std::wstring(103, L'n')}, win::ERROR_SUCCESS, L""},
+        {"letters beyond ASCII", {L"\u0416\u20ac\u00c4 \u03a9.txt"}, win::ERROR_SUCCESS, L""},
+        {"one character too many",
+         {std::wstring(104, L'n')},
+         win::ERROR_FILENAME_EXCED_RANGE,
+         L"too long"},
+        {"a semicolon", {L"Rezept;2.ini"}, win::ERROR_INVALID_NAME, L"\";\""},
+        {"a semicolon in a folder's name", {L"Linie;4\\a.ini"}, win::ERROR_INVALID_NAME, L"\";\""},
+        {"a character beyond U+FFFF", {L"Foto \U0001F600.jpg"}, win::ERROR_INVALID_NAME, L"U+FFFF"},
+        {"two files that differ in case only",
+         {L"Rezept.ini", L"REZEPT.INI"},
+         win::ERROR_ALREADY_EXISTS,
+         L"only in case"},
+        {"a folder and a file that differ in case only",
+         {L"Daten\\a.ini", L"DATEN"},
+         win::ERROR_ALREADY_EXISTS,
+         L"only in case"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Machine("DVD+R");
+        for (const std::wstring& l_strFile : c.files)
+            m_pMachine->WriteFile(L"C:\\Temp\\CD\\" + l_strFile, win::text::WideToUtf8(l_strFile));
+        std::shared_ptr<ImageStream> l_pImage;
+        const DWORD l_dw = Build(l_pImage);
+        EXPECT_EQ(l_dw, c.error) << win::text::WideToUtf8(m_pBuilder->ErrorText());
+        if (l_dw == win::ERROR_SUCCESS) {
+            ASSERT_EQ(Write(*l_pImage), win::ERROR_SUCCESS) << win::text::WideToUtf8(m_strError);
+            // On the disc under its own name, with its own bytes.
+            for (const std::wstring& l_strFile : c.files)
+                EXPECT_EQ(m_pMachine->ReadFile(L"F:\\" + l_strFile),
+                          win::text::WideToUtf8(l_strFile));
+            continue;
+        }
+        // The failure names one of the entries and says why.
+        bool l_bNamed = false;
+        for (const std::wstring& l_strFile : c.files) {
+            const std::wstring l_strTop = l_strFile.substr(0, l_strFile.find(L'\\'));
+            l_bNamed = l_bNamed || m_pBuilder->ErrorPath() == L"C:\\Temp\\CD\\" + l_strTop;
+        }
+        EXPECT_TRUE(l_bNamed) << win::text::WideToUtf8(m_pBuilder->ErrorPath());
+        EXPECT_NE(m_pBuilder->ErrorText().find(c.why), std::wstring::npos)
+            << win::text::WideToUtf8(m_pBuilder->ErrorText());
+    }
+}
+
+TEST_F(RecorderTest, AFileThatChangesItsLengthAfterTheTreeFailsTheWriteByName) {
+    struct Case {
+        const char* what;
+        std::string later; // the file's bytes once the tree is made
+        const wchar_t* why;
+    };
+    const Case kCases[] = {
+        {"grown", std::string(5000, 'r') + "appended", L"grew"},
+        {"shrunk", std::string(100, 'r'), L"shrank"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Machine("DVD+R");
+        m_pMachine->WriteFile(L"C:\\Temp\\CD\\Linie\\Rezept.log", std::string(5000, 'r'));
+        ImageBuilder l_builder;
+        ASSERT_EQ(l_builder.AddTree(L"", L"C:\\Temp\\CD", false), win::ERROR_SUCCESS);
+        m_pMachine->WriteFile(L"C:\\Temp\\CD\\Linie\\Rezept.log", c.later);
+        std::shared_ptr<ImageStream> l_pImage;
+        ASSERT_EQ(l_builder.Build(l_pImage), win::ERROR_SUCCESS);
+        EXPECT_NE(Write(*l_pImage), win::ERROR_SUCCESS);
+        EXPECT_NE(m_strError.find(L"C:\\Temp\\CD\\Linie\\Rezept.log"), std::wstring::npos)
+            << win::text::WideToUtf8(m_strError);
+        EXPECT_NE(m_strError.find(c.why), std::wstring::npos) << win::text::WideToUtf8(m_strError);
+        EXPECT_FALSE(m_pMachine->Exists(L"F:\\Linie\\Rezept.log"));
+    }
 }
 
 TEST_F(RecorderTest, AnImageLargerThanTheDiscFailsBeforeWriting) {
@@ -165,6 +236,31 @@ TEST_F(RecorderTest, AWriteThatFailsPartWayLeavesAnUnusableDisc) {
     MediaInfo l_media;
     GetMediaInfo(L'F', l_media);
     EXPECT_FALSE(l_media.bBlank);
+}
+
+TEST_F(RecorderTest, ACancelledWriteStopsAndTheRecorderTakesTheNextWrite) {
+    // A recorder that takes a second for the image: the cancel comes at the first progress.
+    Machine("DVD+R", "WriteRate=2097152\n");
+    m_pMachine->WriteFile(L"C:\\Temp\\CD\\big.bin", std::string(2 * 1024 * 1024, 'b'));
+    std::shared_ptr<ImageStream> l_pImage;
+    ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS);
+    std::atomic<bool> l_bCancel{false};
+    WriteOptions l_options;
+    l_options.nPollMs = 5;
+    l_options.pCancel = &l_bCancel;
+    l_options.onProgress = [&](const WriteProgress& p_progress) {
+        if (p_progress.action == WriteAction::WritingData) l_bCancel = true;
+    };
+    EXPECT_EQ(WriteImage(L'F', *l_pImage, l_options, m_strError), win::ERROR_CANCELLED);
+    MediaInfo l_media;
+    GetMediaInfo(L'F', l_media);
+    EXPECT_FALSE(l_media.bBlank);
+    EXPECT_LT(l_media.nUsedBytes, l_pImage->Size());
+
+    ASSERT_EQ(InsertMedia(L'F', MediaKind::DvdPlusR), win::ERROR_SUCCESS);
+    ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS);
+    ASSERT_EQ(Write(*l_pImage), win::ERROR_SUCCESS) << win::text::WideToUtf8(m_strError);
+    EXPECT_EQ(m_pMachine->ReadFile(L"F:\\big.bin"), std::string(2 * 1024 * 1024, 'b'));
 }
 
 TEST_F(RecorderTest, ErasingMakesARewritableDiscBlankAndRefusesOthers) {

@@ -212,7 +212,6 @@ NeroBurnResult NeroBurn(NeroDeviceHandle p_hDevice, int p_nFormat, void* p_pWrit
     std::atomic<bool> l_bDone{false};
     const ULONGLONG l_nSectors = (l_pImage->Size() + burn::kSectorBytes - 1) / burn::kSectorBytes;
     burn::WriteOptions l_options;
-    l_options.strVolumeLabel = NameOf(*l_pWrite->pIsoTrack);
     l_options.pCancel = &l_bCancel;
     l_options.onProgress = [&](const burn::WriteProgress& p_progress) {
         if (p_progress.action == burn::WriteAction::WritingData && p_progress.nLastWrittenLba > 0)
@@ -230,10 +229,11 @@ NeroBurnResult NeroBurn(NeroDeviceHandle p_hDevice, int p_nFormat, void* p_pWrit
             l_nSectors == 0
                 ? 0
                 : static_cast<DWORD>(std::min<ULONGLONG>(99, l_nWritten * 100 / l_nSectors));
-        if (l_dwPercent != l_dwLastPercent || l_dwPercent == 0) {
+        // Once the program has aborted, the write is winding down: it is not asked again.
+        if (!l_bCancel && (l_dwPercent != l_dwLastPercent || l_dwPercent == 0)) {
             if (l_burner.Progress(l_dwPercent)) l_bCancel = true;
             l_dwLastPercent = l_dwPercent;
-        } else if (l_burner.Aborted()) {
+        } else if (!l_bCancel && l_burner.Aborted()) {
             l_bCancel = true;
         }
         l_burner.Idle();
