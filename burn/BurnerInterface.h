@@ -11,8 +11,9 @@
 // Burn is synchronous and runs on the user-interface thread, pumping window messages while it
 // waits. IsBusy, GetMessages and Cancel may be called from another thread (the save's monitor)
 // while Burn runs. A failure leaves Burn as an exception derived from std::exception whose
-// what() is the message for the user (in the thread's ANSI code page). Cancel reaches the
-// comparison of the burned files only; the writing itself runs to its end.
+// what() is the message for the user (in the thread's ANSI code page). Cancel stops a write
+// that runs (the burn then ends with "Canceled!" and the recorder is free for the next burn);
+// the comparison of the burned files sees it after a difference has been answered.
 
 #include "win/core/Types.h"
 

@@ -1,5 +1,6 @@
 #include "burn/FileComparator.h"
 
+#include "burn/BurnQuestion.h"
 #include "burn/Verify.h"
 #include "foundation/log/Log.h"
 #include "foundation/treecopier/TreeCopier.h"
@@ -85,8 +86,10 @@ void FileComparator::RunFiles() {
                 L"Verify error:\n" + l_strSource + L"\n" +
                 (l_strDisc.empty() ? L"(no place on the disc)" : l_strDisc);
             QV_LOG_ERROR(l_strText);
-            const int l_Result = win::MessageBox(nullptr, l_strText.c_str(), L"Quovane Error",
-                                                 win::MB_ABORTRETRYIGNORE | win::MB_ICONWARNING);
+            // Unattended, the difference is ignored, as the save ignores its copy errors: the
+            // log keeps it.
+            const int l_Result =
+                AskUser(l_strText, win::MB_ABORTRETRYIGNORE | win::MB_ICONWARNING, win::IDIGNORE);
             QV_LOG_VALUE(0, l_Result);
             // Only Retry and Ignore go on: a box that could not be shown stops as Abort does.
             if (l_Result != win::IDRETRY && l_Result != win::IDIGNORE) {

@@ -7,6 +7,7 @@
 #include "win/fs/FileOps.h"
 #include "win/fs/FileTypes.h"
 #include "win/fs/Find.h"
+#include "win/text/Encoding.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +80,7 @@ void BurnImapi::Burn() {
     }
     l_pImpl->SetVolumeName(m_strVolumeName);
     l_pImpl->SetTargetDrive(GetTargetDrive());
+    l_pImpl->SetCancelFlag(&m_bCancel);
 
     const win::DWORD l_dwAttributes = win::GetFileAttributes(m_strSourceFolder.c_str());
     if (l_dwAttributes == win::INVALID_FILE_ATTRIBUTES) {
@@ -126,9 +128,15 @@ void BurnImapi::Burn() {
         if (l_done.wait_for(l_lock, std::chrono::milliseconds(m_nPollMs), [&] { return l_bDone; }))
             break;
         l_lock.unlock();
+        // Asked again at every step: a cancel that came before the write began is not lost.
+        if (m_bCancel) l_pImpl->CancelWrite();
         PumpMessages();
     }
     l_worker.join();
+    if (m_bFailed && m_bCancel) {
+        QV_LOG_ERROR(L"Canceled! (" + win::text::AnsiToWide(m_strError) + L")");
+        throw std::runtime_error("Canceled!");
+    }
     if (m_bFailed) throw std::runtime_error(m_strError);
 
     m_nState = 2;

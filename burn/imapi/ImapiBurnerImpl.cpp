@@ -58,6 +58,21 @@ std::wstring ImapiBurnerImpl::GetDrivePath() const {
     return m_pRecorder ? m_pRecorder->GetVolumePath() : std::wstring();
 }
 
+void ImapiBurnerImpl::ThrowIfCanceled() const {
+    if (!m_pCancel || !m_pCancel->load()) return;
+    QV_LOG_ERROR(L"Canceled!");
+    throw std::runtime_error("Canceled!");
+}
+
+void ImapiBurnerImpl::CancelWrite() {
+    std::shared_ptr<CDiscFormatData> l_pFormat;
+    {
+        std::lock_guard<std::mutex> l_lock(g_BurnMutex);
+        l_pFormat = m_pFormatData;
+    }
+    if (l_pFormat && l_pFormat->GetInterface()) l_pFormat->GetInterface()->CancelWrite();
+}
+
 void ImapiBurnerImpl::Update() {
     if (!m_pFormatData) return;
     const std::wstring l_strMessage = m_pFormatData->GetMessage();
@@ -100,7 +115,11 @@ void ImapiBurnerImpl::PrepareBurning() {
 
 void ImapiBurnerImpl::Burn() {
     SetMessage(L"Burning!");
-    m_pFormatData = std::make_shared<CDiscFormatData>();
+    {
+        auto l_pFormat = std::make_shared<CDiscFormatData>();
+        std::lock_guard<std::mutex> l_lock(g_BurnMutex);
+        m_pFormatData = l_pFormat;
+    }
     com::ObserverAttachment l_attachment(m_pFormatData, shared_from_this());
     bool l_bResult = m_pFormatData->Initialize(m_pRecorder.get(), L"Quovane");
     if (l_bResult) {
@@ -113,6 +132,7 @@ void ImapiBurnerImpl::Burn() {
         m_pRecorder->AcquireExclusiveAccess(L"Quovane");
         m_pImageStream = CreateMediaFileSystem();
         CheckFitsOnMedia(m_pImageStream);
+        ThrowIfCanceled();
         l_bResult = m_pFormatData->GetInterface() && m_pFormatData->Burn(m_pImageStream);
         QV_LOG_NAMED_VALUE(3, L"result", l_bResult);
     }
@@ -154,6 +174,7 @@ std::shared_ptr<win::IStream> ImapiBurnerImpl::CreateMediaFileSystem() {
         Throw(L"Failed IFileSystemImage->getRoot");
     }
     for (const std::shared_ptr<CBaseObject>& l_pEntry : m_entries) {
+        ThrowIfCanceled();
         PumpMessages();
         std::wostringstream l_message;
         l_message << L"Adding " << l_pEntry->GetName() << std::endl;

@@ -9,7 +9,9 @@
 
 namespace burn {
 
-BurnNero::BurnNero() : m_pImpl(std::make_shared<NeroBurnerImpl>()) {}
+BurnNero::BurnNero() : m_pImpl(std::make_shared<NeroBurnerImpl>()) {
+    m_pImpl->SetCancelFlag(&m_bCancel);
+}
 
 BurnNero::~BurnNero() {
     QV_LOG_MESSAGE(0, L"Destructor");

@@ -1,5 +1,6 @@
 #include "burn/nero/NeroBurnerImpl.h"
 
+#include "burn/BurnQuestion.h"
 #include "burn/nero/NeroState.h"
 #include "burn/nero/QVNeroCreator.h"
 #include "foundation/log/Log.h"
@@ -14,12 +15,12 @@ namespace burn {
 
 namespace {
 
-constexpr const wchar_t* kCaption = L"Quovane Error";
 constexpr win::UINT kQuestion = win::MB_YESNO | win::MB_ICONERROR;         // 0x14
 constexpr win::UINT kRetryBox = win::MB_RETRYCANCEL | win::MB_ICONWARNING; // 0x35
 
-int Ask(const std::wstring& p_strText, win::UINT p_uType) {
-    return win::MessageBox(nullptr, p_strText.c_str(), kCaption, p_uType);
+[[noreturn]] void ThrowCanceled() {
+    QV_LOG_ERROR(L"Canceled!");
+    throw std::runtime_error("Canceled!");
 }
 
 [[noreturn]] void ThrowText(const std::wstring& p_strText) {
@@ -45,6 +46,10 @@ std::wstring NeroBurnerImpl::GetDrivePath() const {
     return m_pNero ? m_pNero->GetDrivePath() : std::wstring();
 }
 
+bool NeroBurnerImpl::IsCanceled() const {
+    return m_pCancel && m_pCancel->load();
+}
+
 void NeroBurnerImpl::Run() {
     m_pNero = QVNeroCreator::GetNero();
     if (!m_pNero) {
@@ -63,6 +68,15 @@ void NeroBurnerImpl::Run() {
     }
     m_pNero->SetTrackName(m_strVolumeName);
     g_pNeroWindow = m_hWindow;
+    // The burner's cancel is the API's abort while this burn runs, and only then: the Nero
+    // object outlives the burner.
+    struct AbortScope {
+        QVNero* m_pNero;
+        AbortScope(QVNero* p_pNero, const std::atomic<bool>* p_pCancel) : m_pNero(p_pNero) {
+            m_pNero->SetAbortFlag(p_pCancel);
+        }
+        ~AbortScope() { m_pNero->SetAbortFlag(nullptr); }
+    } l_abort(m_pNero, m_pCancel);
     bool l_bRetry = false;
     do {
         HandleRewritable();
@@ -76,44 +90,39 @@ void NeroBurnerImpl::HandleRewritable() {
         QV_LOG_ERROR(L"Invalid pointer!");
         throw std::runtime_error("Invalid pointer");
     }
+    // Only Yes goes on: a box that could not be shown must not loop for ever. Unattended,
+    // nobody can put in another disc, but erasing a rewritable one goes on by itself.
     for (;;) {
+        if (IsCanceled()) ThrowCanceled();
         const QVNero::DiscState l_state = m_pNero->GetDiscState();
         if (l_state == QVNero::DiscState::Empty) return;
         if (l_state == QVNero::DiscState::NoDisc) {
             const int l_Result =
-                Ask(L"There is no disc in the drive!\r\nDo you want to insert one?", kQuestion);
+                AskUser(L"There is no disc in the drive!\r\nDo you want to insert one?", kQuestion,
+                        win::IDNO);
             QV_LOG_VALUE(0, l_Result);
-            // Only Yes goes on: a box that could not be shown must not loop for ever.
-            if (l_Result != win::IDYES) {
-                QV_LOG_ERROR(L"Canceled!");
-                throw std::runtime_error("Canceled!");
-            }
+            if (l_Result != win::IDYES) ThrowCanceled();
             continue;
         }
         if (m_pNero->IsRewritable()) {
-            const int l_Result =
-                Ask(L"The medium you inserted is not empty!\r\nDo you want Quovane to erase it?",
-                    kQuestion);
+            const int l_Result = AskUser(
+                L"The medium you inserted is not empty!\r\nDo you want Quovane to erase it?",
+                kQuestion, win::IDYES);
             QV_LOG_VALUE(0, l_Result);
-            if (l_Result != win::IDYES) {
-                QV_LOG_ERROR(L"Canceled!");
-                throw std::runtime_error("Canceled!");
-            }
+            if (l_Result != win::IDYES) ThrowCanceled();
             if (!m_pNero->EraseCDRW()) {
                 const std::wstring l_strError = GetNeroError();
                 QV_LOG_ERROR(L"Erasing failed: " + l_strError);
-                if (Ask(L"Erasing the medium failed!\r\n" + l_strError, kRetryBox) != win::IDRETRY)
+                if (AskUser(L"Erasing the medium failed!\r\n" + l_strError, kRetryBox,
+                            win::IDCANCEL) != win::IDRETRY)
                     ThrowText(l_strError);
             }
             continue;
         }
-        const int l_Result =
-            Ask(L"The CD is not empty!\r\nDo you want to insert a new CD?", kQuestion);
+        const int l_Result = AskUser(L"The CD is not empty!\r\nDo you want to insert a new CD?",
+                                     kQuestion, win::IDNO);
         QV_LOG_VALUE(0, l_Result);
-        if (l_Result != win::IDYES) {
-            QV_LOG_ERROR(L"Canceled!");
-            throw std::runtime_error("Canceled!");
-        }
+        if (l_Result != win::IDYES) ThrowCanceled();
     }
 }
 
@@ -132,7 +141,7 @@ void NeroBurnerImpl::AddFiles() {
         ~Closer() { win::FindClose(m_h); }
     } l_closer{l_lHandle};
     do {
-        if (m_bCancel) {
+        if (IsCanceled()) {
             QV_LOG_ERROR(L"Backup process was canceled!");
             throw std::runtime_error("Backup process was canceled!");
         }
@@ -152,7 +161,10 @@ void NeroBurnerImpl::DoBurn(bool& p_bRetry) {
     TrackClearer l_clearer{m_pNero};
     if (!m_pNero->HasEntries()) SetNeroError(L"There is nothing to burn: the folder is empty");
     if (m_pNero->Burn()) return;
-    const int result = Ask(GetNeroError(), kRetryBox);
+    // A burn the user cancelled asks nothing more.
+    if (IsCanceled()) ThrowCanceled();
+    // Unattended, a failure is not retried for ever.
+    const int result = AskUser(GetNeroError(), kRetryBox, win::IDCANCEL);
     QV_LOG_VALUE(0, result);
     // Anything but Retry (Cancel, or a box that could not be shown) ends the burn as failed.
     if (result != win::IDRETRY) {

@@ -6,6 +6,7 @@
 #include "burn/nero/QVNero.h"
 #include "win/core/Types.h"
 
+#include <atomic>
 #include <string>
 
 namespace burn {
@@ -25,6 +26,9 @@ public:
     void SetWindow(win::HWND p_hWindow) { m_hWindow = p_hWindow; }
     // The drive the job burns to; empty: the first recorder with a disc.
     void SetTargetDrive(const std::wstring& p_strDrive) { m_strTargetDrive = p_strDrive; }
+    // The burner's cancel flag: a set flag aborts the running Nero operation (the write
+    // too) and ends the run with "Canceled!". It must outlive the run.
+    void SetCancelFlag(const std::atomic<bool>* p_pCancel) { m_pCancel = p_pCancel; }
 
     const std::wstring& GetSourceFolder() const { return m_strSourceFolder; }
     // The root of the drive that was burned.
@@ -36,8 +40,10 @@ public:
     void DoBurn(bool& p_bRetry);
 
 private:
+    bool IsCanceled() const;
+
     win::HWND m_hWindow = nullptr;
-    bool m_bCancel = false;
+    const std::atomic<bool>* m_pCancel = nullptr;
     QVNero* m_pNero = nullptr;
     std::wstring m_strVolumeName;
     std::wstring m_strSourceFolder;

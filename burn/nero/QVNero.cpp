@@ -178,11 +178,15 @@ bool QVNero::Burn() {
         }
         m_writeCD.media = l_info.m_p->media;
     }
+    m_strStopLine.clear();
     const int l_nResult =
         win::NeroBurn(m_hDevice, win::kNeroFormatIsoTrack, &m_writeCD, kBurnFlags,
                       static_cast<win::DWORD>(l_nSpeed < 0 ? 0 : l_nSpeed), &m_progress);
     if (l_nResult == win::NeroBurnOk) return true;
-    SetNeroError(BurnErrorText(l_nResult));
+    // What the API said of the failure (the file it could not put on the disc, and why) goes
+    // on a second line: "Burn failed" alone would leave the user guessing.
+    SetNeroError(BurnErrorText(l_nResult) +
+                 (m_strStopLine.empty() ? std::wstring() : L"\r\n" + m_strStopLine));
     return false;
 }
 
@@ -265,14 +269,18 @@ win::BOOL QVNero::ProgressCallback(void* p_pUserData, win::DWORD p_dwPercent) {
 
 win::BOOL QVNero::AbortedCallback(void* p_pUserData) {
     const QVNero* l_pNero = static_cast<const QVNero*>(p_pUserData);
-    if (!l_pNero || !l_pNero->m_bAbort) return win::FALSE;
+    const std::atomic<bool>* l_pAbort = l_pNero ? l_pNero->m_pAbort.load() : nullptr;
+    if (!l_pAbort || !l_pAbort->load()) return win::FALSE;
     AppendNeroText(L"Canceled!\r\n");
     SetNeroError(L"Canceled!");
     return win::TRUE;
 }
 
 void QVNero::AddLogLineCallback(void* p_pUserData, win::NeroLogKind p_type, const char* p_pszText) {
-    AppendNeroText(win::text::AnsiToWide(p_pszText ? p_pszText : "") + L"\r\n");
+    const std::wstring l_strLine = win::text::AnsiToWide(p_pszText ? p_pszText : "");
+    AppendNeroText(l_strLine + L"\r\n");
+    if (p_type == win::NeroLogStop && p_pUserData)
+        static_cast<QVNero*>(p_pUserData)->m_strStopLine = l_strLine;
 }
 
 void QVNero::SetPhaseCallback(void* p_pUserData, const char* p_pszText) {

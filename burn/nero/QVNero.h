@@ -45,6 +45,9 @@ public:
     void SetTrackName(const std::wstring& p_strName) { m_isoTrack.SetName(p_strName); }
     QVNeroIsoTrack& GetTrack() { return m_isoTrack; }
     bool IsInited() const { return m_bInited; }
+    // The flag the progress and aborted callbacks answer (a set flag aborts the API's
+    // operation); none: nothing aborts. Set from the burning thread, read by the callbacks.
+    void SetAbortFlag(const std::atomic<bool>* p_pAbort) { m_pAbort = p_pAbort; }
 
     void Close();
 
@@ -67,7 +70,7 @@ private:
     void CloseDevice();
     static void EraseThread(QVNero* p_pNero, std::atomic<int>* p_pnResult);
 
-    bool m_bAbort = false;
+    std::atomic<const std::atomic<bool>*> m_pAbort{nullptr};
     int m_nEraseMode = win::NeroEraseFull;
     QVNeroIsoTrack m_isoTrack;
     bool m_bHasEntries = false;
@@ -83,6 +86,8 @@ private:
     win::NeroSettings m_settings;
     bool m_bInited = false;
     bool m_bConnected = false;
+    // The API's last error line of the running burn.
+    std::wstring m_strStopLine;
 };
 
 } // namespace burn

@@ -2,13 +2,16 @@
 // it is handed to, and the cleaning up.
 
 #include "backup/QVBackup.h"
+#include "burn/nero/QVNeroCreator.h"
 #include "foundation/error/QVErrorInteractive.h"
+#include "foundation/registry/QVRegistryPool.h"
 #include "foundation/settings/SettingsPaths.h"
 #include "tests/backup/job/JobFakes.h"
 #include "tests/support/BurnFixture.h"
 #include "tests/support/TestMachine.h"
 #include "win/burn/Recorders.h"
 #include "win/ini/PrivateProfile.h"
+#include "win/registry/Registry.h"
 #include "win/text/Encoding.h"
 #include "win/time/Clock.h"
 
@@ -142,33 +145,57 @@ TEST_F(DiscTest, NoStagingFolderStopsTheSaveWithAMessage) {
 namespace {
 
 TEST(DiscWithTheRealBurner, TheStagedBackupIsOnTheDisc) {
-    qvtest::TestMachine l_machine(qvtest::RecorderIni("DVD+R"));
-    InitSettingsPaths();
-    l_machine.WriteFile(L"C:\\Computer.ini", "[CD1_Setup]\r\nBurnImapi2=1\r\n");
-    l_machine.WriteFile(L"C:\\Data\\a.dat", "A");
-    l_machine.WriteFile(L"C:\\Prog\\Visu\\x.ini", "XX");
-    // The burner's waits (its poll, the pause before the comparison) pass at once.
-    std::shared_ptr<win::Clock> l_pPrevious = win::SetClock(std::make_shared<win::FakeClock>());
-    qvtest::ScriptedBoxes l_boxes;
-    QVBackup::RunResult l_result = QVBackup::RunResult::Failed;
-    {
-        QVBackup l_job;
-        l_job.SetVolumeName(L"T50123");
-        l_job.AddFile(L"C:\\Data\\a.dat", L"F:\\Backup\\Line\\", L"", 1);
-        l_job.AddFile(L"C:\\Prog\\Visu", L"F:\\Backup\\Line\\", L"", 1);
-        try {
-            l_result = l_job.SaveAll();
-        } catch (const QVBackup::XCancel&) {
-            ADD_FAILURE() << "the burn was cancelled";
+    struct Case {
+        const char* backEnd;
+        const char* computerIni; // what chooses it
+        bool neroInstalled;
+    };
+    const Case kCases[] = {
+        {"Nero, the default", "", true},
+        {"IMAPI2", "[CD1_Setup]\r\nBurnImapi2=1\r\n", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.backEnd);
+        qvtest::TestMachine l_machine(qvtest::RecorderIni("DVD+R"));
+        InitSettingsPaths();
+        // The pool's keys belong to the machine they were opened on.
+        QVRegistryPool::Instance().ClearAll();
+        l_machine.WriteFile(L"C:\\Computer.ini", c.computerIni);
+        if (c.neroInstalled) {
+            win::HKEY l_hKey = nullptr;
+            win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, L"Software\\ahead", 0, nullptr, 0,
+                                win::KEY_ALL_ACCESS, nullptr, &l_hKey, nullptr);
+            win::RegCloseKey(l_hKey);
         }
-    }
-    win::SetClock(l_pPrevious);
-    EXPECT_EQ(l_result, QVBackup::RunResult::Complete);
+        l_machine.WriteFile(L"C:\\Data\\a.dat", "A");
+        l_machine.WriteFile(L"C:\\Prog\\Visu\\x.ini", "XX");
+        // The burner's waits (its poll, the pause before the comparison) pass at once.
+        std::shared_ptr<win::Clock> l_pPrevious = win::SetClock(std::make_shared<win::FakeClock>());
+        qvtest::ScriptedBoxes l_boxes;
+        QVBackup::RunResult l_result = QVBackup::RunResult::Failed;
+        {
+            QVBackup l_job;
+            l_job.SetVolumeName(L"T50123");
+            l_job.AddFile(L"C:\\Data\\a.dat", L"F:\\Backup\\Line\\", L"", 1);
+            l_job.AddFile(L"C:\\Prog\\Visu", L"F:\\Backup\\Line\\", L"", 1);
+            try {
+                l_result = l_job.SaveAll();
+            } catch (const QVBackup::XCancel&) {
+                ADD_FAILURE() << "the burn was cancelled";
+            }
+        }
+        win::SetClock(l_pPrevious);
+        // The Nero object lives for the process; the next machine is another PC.
+        burn::QVNeroCreator::Destroy();
+        QVRegistryPool::Instance().ClearAll();
+        EXPECT_EQ(l_result, QVBackup::RunResult::Complete);
 
-    std::map<std::string, long long> l_files = qvtest::ListImage(win::burn::ImageHostPath(L'F'));
-    EXPECT_EQ(l_files["/Backup/Line/Data/a.dat"], 1);
-    EXPECT_EQ(l_files["/Backup/Line/Prog/Visu/x.ini"], 2);
-    EXPECT_EQ(l_files.count("/Autorun.inf"), 1u);
+        std::map<std::string, long long> l_files =
+            qvtest::ListImage(win::burn::ImageHostPath(L'F'));
+        EXPECT_EQ(l_files["/Backup/Line/Data/a.dat"], 1);
+        EXPECT_EQ(l_files["/Backup/Line/Prog/Visu/x.ini"], 2);
+        EXPECT_EQ(l_files.count("/Autorun.inf"), 1u);
+    }
 }
 
 } // namespace

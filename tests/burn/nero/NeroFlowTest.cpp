@@ -2,6 +2,9 @@
 #include "burn/nero/NeroState.h"
 #include "burn/nero/QVNero.h"
 #include "burn/nero/QVNeroCreator.h"
+#include "foundation/error/Unattended.h"
+#include "foundation/log/LogStreamAccess.h"
+#include "foundation/log/LoggerStream.h"
 #include "tests/burn/nero/NeroFixture.h"
 #include "win/burn/Recorders.h"
 #include "win/burn/nero/NeroApiState.h"
@@ -56,6 +59,8 @@ struct FlowCase {
     std::vector<Answer> answers;
     const char* thrown; // "" on success
     bool written;       // the staging folder is on the disc at the end
+    // Unattended: no box at all, and the log names the answer taken for the question.
+    const char* unattendedAnswer = nullptr;
 };
 
 TEST(NeroFlow, DiscStateAgainstTheUsersAnswers) {
@@ -88,6 +93,31 @@ TEST(NeroFlow, DiscStateAgainstTheUsersAnswers) {
          {{kErase, win::IDYES}, {L"Erasing the medium failed!", win::IDCANCEL}},
          "Erasing the medium failed",
          false},
+        // Unattended, nobody can put in another disc; a rewritable one is erased.
+        {"unattended: written CD-R",
+         "Media=CD-R\nBlank=0",
+         {},
+         "Canceled!",
+         false,
+         "answered No: The CD is not empty!"},
+        {"unattended: no disc",
+         "Media=none",
+         {},
+         "Canceled!",
+         false,
+         "answered No: There is no disc in the drive!"},
+        {"unattended: written CD-RW",
+         "Media=CD-RW\nBlank=0",
+         {},
+         "",
+         true,
+         "answered Yes: The medium you inserted is not empty!"},
+        {"unattended: a failed burn is not retried",
+         "Media=CD-R\nNeroBurnError=3",
+         {},
+         "Abort burning!",
+         false,
+         "answered Cancel: Burn failed"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +125,19 @@ TEST(NeroFlow, DiscStateAgainstTheUsersAnswers) {
         l_machine.Stage(L"a.txt", "alpha");
         ScriptedBoxes l_boxes;
         for (const auto& a : c.answers) l_boxes.Expect(a.box, a.answer);
+        auto l_pLog = dbg::LoggerStream::Create(L"Test.log", dbg::LoggerStream::kDefaultMaxSize);
+        dbg::LogStreamAccess::Instance().SetStream(l_pLog);
+        g_bUnattended = c.unattendedAnswer != nullptr;
         EXPECT_EQ(RunBurn(), c.thrown);
+        g_bUnattended = false;
+        dbg::LogStreamAccess::Instance().SetStream(nullptr);
+        l_pLog.reset();
+        if (c.unattendedAnswer) {
+            const std::string l_strLog = l_machine.Machine().ReadFile(L"C:\\Temp\\Test.log");
+            EXPECT_NE(l_strLog.find(std::string("Unattended, ") + c.unattendedAnswer),
+                      std::string::npos)
+                << l_strLog;
+        }
         EXPECT_EQ(l_machine.Machine().Exists(L"F:\\a.txt"), c.written);
         for (const auto& l_box : l_boxes.Handler()->Shown()) {
             EXPECT_EQ(l_box.strCaption, L"Quovane Error");

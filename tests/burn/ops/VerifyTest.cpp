@@ -1,5 +1,8 @@
 #include "burn/Verify.h"
 #include "burn/FileComparator.h"
+#include "foundation/error/Unattended.h"
+#include "foundation/log/LogStreamAccess.h"
+#include "foundation/log/LoggerStream.h"
 #include "tests/support/TestMachine.h"
 #include "win/core/Handles.h"
 #include "win/fs/Files.h"
@@ -157,6 +160,23 @@ TEST_F(FileComparatorTest, ACancelIsSeenAfterADifferenceIsAnswered) {
     burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
     EXPECT_THROW(l_comparator.Run(), std::runtime_error);
     EXPECT_EQ(l_comparator.GetPercent(), 25u); // a.txt was compared
+}
+
+TEST_F(FileComparatorTest, UnattendedADifferenceIsIgnoredWithoutABoxAndTheLogSaysSo) {
+    m_machine.WriteFile(L"D:\\Disc\\b.txt", "diff");
+    auto l_pLog = dbg::LoggerStream::Create(L"Test.log", dbg::LoggerStream::kDefaultMaxSize);
+    dbg::LogStreamAccess::Instance().SetStream(l_pLog);
+    g_bUnattended = true;
+    qvtest::ScriptedBoxes l_boxes; // a box would fail the test: nobody is there to answer
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &m_bCancel);
+    EXPECT_NO_THROW(l_comparator.Run());
+    g_bUnattended = false;
+    dbg::LogStreamAccess::Instance().SetStream(nullptr);
+    l_pLog.reset();
+    EXPECT_EQ(l_comparator.GetPercent(), 100u);
+    const std::string l_strLog = m_machine.ReadFile(L"C:\\Temp\\Test.log");
+    EXPECT_NE(l_strLog.find("Unattended, answered Ignore: Verify error:"), std::string::npos)
+        << l_strLog;
 }
 
 TEST_F(FileComparatorTest, AnEmptyFolderComparesNothing) {
