@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,8 +24,8 @@ std::vector<pid_t>& Orphans() {
 
 } // namespace
 
-HostProcess::HostProcess(pid_t p_pid, int p_fdPid, DWORD p_idProcess)
-    : m_pid(p_pid), m_fdPid(p_fdPid), m_idProcess(p_idProcess) {}
+HostProcess::HostProcess(pid_t p_pid, int p_fdPid, int p_fdExitCode, DWORD p_idProcess)
+    : m_pid(p_pid), m_fdPid(p_fdPid), m_fdExitCode(p_fdExitCode), m_idProcess(p_idProcess) {}
 
 HostProcess::~HostProcess() {
     {
@@ -36,6 +37,26 @@ HostProcess::~HostProcess() {
         }
     }
     ::close(m_fdPid);
+    ::close(m_fdExitCode);
+}
+
+std::optional<DWORD> HostProcess::ReadWrittenCode() {
+    // A few digits and a line end; a program that writes more has not written a code.
+    char l_sz[32];
+    ssize_t l_n;
+    do {
+        l_n = ::read(m_fdExitCode, l_sz, sizeof l_sz);
+    } while (l_n < 0 && errno == EINTR);
+    if (l_n <= 0 || static_cast<size_t>(l_n) == sizeof l_sz) return std::nullopt;
+    std::string l_str(l_sz, static_cast<size_t>(l_n));
+    while (!l_str.empty() && (l_str.back() == '\n' || l_str.back() == '\r' || l_str.back() == ' '))
+        l_str.pop_back();
+    if (l_str.empty() || l_str.size() > 10 ||
+        l_str.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    unsigned long long l_nCode = std::stoull(l_str);
+    if (l_nCode > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<DWORD>(l_nCode);
 }
 
 void HostProcess::ReapLocked() {
@@ -52,7 +73,7 @@ void HostProcess::ReapLocked() {
         return;
     }
     if (WIFEXITED(l_nStatus))
-        m_exitCode = static_cast<DWORD>(WEXITSTATUS(l_nStatus));
+        m_exitCode = ReadWrittenCode().value_or(static_cast<DWORD>(WEXITSTATUS(l_nStatus)));
     else if (WIFSIGNALED(l_nStatus) && m_terminatedWith && WTERMSIG(l_nStatus) == SIGKILL)
         m_exitCode = *m_terminatedWith;
     else if (WIFSIGNALED(l_nStatus))

@@ -12,7 +12,8 @@ namespace win::proc {
 
 class HostProcess : public WaitableObject {
 public:
-    HostProcess(pid_t p_pid, int p_fdPid, DWORD p_idProcess);
+    // Takes both descriptors: the pidfd and the read end of the child's exit-code pipe.
+    HostProcess(pid_t p_pid, int p_fdPid, int p_fdExitCode, DWORD p_idProcess);
     ~HostProcess() override;
 
     bool WaitSignalled(DWORD p_nMs) override;
@@ -25,9 +26,12 @@ public:
 private:
     // Under m_mutex: collects the exit status when the child has ended.
     void ReapLocked();
+    // The code the child wrote to its exit-code descriptor, when it wrote one.
+    std::optional<DWORD> ReadWrittenCode();
 
     const pid_t m_pid; // also the id of its process group
     const int m_fdPid;
+    const int m_fdExitCode;
     const DWORD m_idProcess;
     std::mutex m_mutex;
     std::optional<DWORD> m_exitCode;

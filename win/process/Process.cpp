@@ -143,8 +143,9 @@ DWORD WorkingFolder(const wchar_t* p_pszCurrentDirectory, std::string& p_strHost
 }
 
 // The child's environment: the emulated one (or the block given), except that PATH stays the
-// host's, so that a script finds the host's tools, and QUOVANE_MACHINE names the root, so that
-// a program of our own attaches to the same machine.
+// host's, so that a script finds the host's tools, QUOVANE_MACHINE names the root, so that a
+// program of our own attaches to the same machine, and QUOVANE_EXIT_CODE_FD the descriptor of
+// its full exit code.
 std::vector<std::string> Environment(const void* p_pEnvironment) {
     std::vector<std::pair<std::wstring, std::wstring>> l_vars;
     if (p_pEnvironment) {
@@ -162,13 +163,16 @@ std::vector<std::string> Environment(const void* p_pEnvironment) {
     for (const auto& l_var : l_vars) {
         if (l_var.first.empty() || l_var.first[0] == L'=') continue; // per-drive folders
         if (text::EqualNoCase(l_var.first, L"PATH") ||
-            text::EqualNoCase(l_var.first, L"QUOVANE_MACHINE"))
+            text::EqualNoCase(l_var.first, L"QUOVANE_MACHINE") ||
+            text::EqualNoCase(l_var.first, text::Utf8ToWide(proc::kExitCodeFdVariable)))
             continue;
         l_result.push_back(text::WideToUtf8(l_var.first) + "=" + text::WideToUtf8(l_var.second));
     }
     const char* l_pszPath = std::getenv("PATH");
     l_result.push_back(std::string("PATH=") + (l_pszPath ? l_pszPath : "/usr/bin:/bin"));
     l_result.push_back("QUOVANE_MACHINE=" + machine::Root());
+    l_result.push_back(std::string(proc::kExitCodeFdVariable) + "=" +
+                       std::to_string(proc::kExitCodeFd));
     return l_result;
 }
 
@@ -221,10 +225,11 @@ BOOL CreateProcess(const wchar_t* p_pszApplicationName, wchar_t* p_pszCommandLin
 
     pid_t l_pid = 0;
     int l_fdPid = -1;
-    l_dwError = proc::Spawn(l_request, l_pid, l_fdPid);
+    int l_fdExitCode = -1;
+    l_dwError = proc::Spawn(l_request, l_pid, l_fdPid, l_fdExitCode);
     if (l_dwError != ERROR_SUCCESS) return Fail(l_dwError, FALSE);
-    auto l_pProcess =
-        std::make_shared<proc::HostProcess>(l_pid, l_fdPid, static_cast<DWORD>(l_pid));
+    auto l_pProcess = std::make_shared<proc::HostProcess>(l_pid, l_fdPid, l_fdExitCode,
+                                                          static_cast<DWORD>(l_pid));
     p_pProcessInformation->hProcess = RegisterHandle(l_pProcess);
     p_pProcessInformation->hThread = RegisterHandle(std::make_shared<ProcessThread>(l_pProcess));
     p_pProcessInformation->dwProcessId = l_pProcess->Id();

@@ -9,6 +9,11 @@
 // through that host interpreter with the script's host path; so does a script that the
 // Windows Script Host (WScript.exe, CScript.exe) is asked to run. An extension without a host
 // fails with ERROR_NO_ASSOCIATION.
+//
+// Exit codes: a Windows code has 32 bits (an installer's 1603 or 3010), a host exit status 8.
+// A program gives its full code by writing it in decimal to descriptor 3 (the environment's
+// QUOVANE_EXIT_CODE_FD names it) before it ends, e.g. "echo 3010 >&3; exit 0"; without such a
+// code its exit status is its exit code.
 
 #include "win/core/Types.h"
 

@@ -38,13 +38,27 @@ std::vector<char*> Pointers(const std::vector<std::string>& p_texts) {
 
 } // namespace
 
-DWORD Spawn(const SpawnRequest& p_request, pid_t& p_pid, int& p_fdPid) {
+DWORD Spawn(const SpawnRequest& p_request, pid_t& p_pid, int& p_fdPid, int& p_fdExitCode) {
+    int l_fdsExit[2];
+    if (::pipe2(l_fdsExit, O_CLOEXEC) != 0) return Win32FromErrno(errno);
+    // Above the descriptors the child is given, so that the dup2 below always makes a copy
+    // (one onto itself would keep close-on-exec).
+    int l_fdExitWrite = ::fcntl(l_fdsExit[1], F_DUPFD_CLOEXEC, kExitCodeFd + 1);
+    ::close(l_fdsExit[1]);
+    if (l_fdExitWrite < 0) {
+        DWORD l_dwError = Win32FromErrno(errno);
+        ::close(l_fdsExit[0]);
+        return l_dwError;
+    }
+    ::fcntl(l_fdsExit[0], F_SETFL, O_NONBLOCK);
+
     posix_spawn_file_actions_t l_actions;
     posix_spawnattr_t l_attr;
     posix_spawn_file_actions_init(&l_actions);
     posix_spawnattr_init(&l_attr);
     posix_spawn_file_actions_addopen(&l_actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&l_actions, 3);
+    posix_spawn_file_actions_adddup2(&l_actions, l_fdExitWrite, kExitCodeFd);
+    posix_spawn_file_actions_addclosefrom_np(&l_actions, kExitCodeFd + 1);
     posix_spawn_file_actions_addchdir_np(&l_actions, p_request.strWorkingFolder.c_str());
     // A group of its own, so that ending the program ends what it started; signals as fresh.
     sigset_t l_noSignals, l_allSignals;
@@ -65,18 +79,25 @@ DWORD Spawn(const SpawnRequest& p_request, pid_t& p_pid, int& p_fdPid) {
                                            &l_attr, l_argv.data(), l_env.data());
     posix_spawn_file_actions_destroy(&l_actions);
     posix_spawnattr_destroy(&l_attr);
-    if (l_nError != 0) return Win32FromSpawnError(l_nError);
+    // Only the child (and what it starts) holds the write end now.
+    ::close(l_fdExitWrite);
+    if (l_nError != 0) {
+        ::close(l_fdsExit[0]);
+        return Win32FromSpawnError(l_nError);
+    }
     // The child cannot be reaped before this: only its own handle waits for it.
     int l_fd = static_cast<int>(::syscall(SYS_pidfd_open, l_pid, 0));
     if (l_fd < 0) {
         DWORD l_dwError = Win32FromErrno(errno);
         ::kill(-l_pid, SIGKILL);
         ::waitpid(l_pid, nullptr, 0);
+        ::close(l_fdsExit[0]);
         return l_dwError;
     }
     ::fcntl(l_fd, F_SETFD, FD_CLOEXEC);
     p_pid = l_pid;
     p_fdPid = l_fd;
+    p_fdExitCode = l_fdsExit[0];
     return ERROR_SUCCESS;
 }
 

@@ -16,8 +16,13 @@ struct SpawnRequest {
     std::string strWorkingFolder;     // host path
 };
 
-// Starts the program; its standard input is the null device, its other descriptors beyond the
-// standard three are closed. Returns a Win32 code; on success p_pid and p_fdPid (a pidfd).
-DWORD Spawn(const SpawnRequest& p_request, pid_t& p_pid, int& p_fdPid);
+// The child's descriptor for its full exit code (see Process.h), and the variable naming it.
+constexpr int kExitCodeFd = 3;
+constexpr const char* kExitCodeFdVariable = "QUOVANE_EXIT_CODE_FD";
+
+// Starts the program; its standard input is the null device, kExitCodeFd the write end of a
+// pipe, its other descriptors beyond the standard three are closed. Returns a Win32 code; on
+// success p_pid, p_fdPid (a pidfd) and p_fdExitCode (the pipe's read end, non-blocking).
+DWORD Spawn(const SpawnRequest& p_request, pid_t& p_pid, int& p_fdPid, int& p_fdExitCode);
 
 } // namespace win::proc

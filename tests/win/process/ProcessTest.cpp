@@ -86,6 +86,32 @@ TEST(Process, AVbsScriptRunsThroughTheScriptHostThatMachineIniNames) {
               -static_cast<long long>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST(Process, AProgramGivesAFullWindowsExitCodeThroughItsExitCodeDescriptor) {
+    qvtest::TestMachine l_machine(kScriptHosts);
+    struct Case {
+        const char* pszBody;
+        long long nCode;
+    };
+    const Case kCases[] = {
+        {"echo 3010 >&\"$QUOVANE_EXIT_CODE_FD\"\nexit 0\n", 3010},
+        {"printf 1603 >&3\nexit 1\n", 1603},
+        {"echo 4294967295 >&3\n", 4294967295ll},
+        // No code written, or none that is one: the exit status.
+        {"exit 7\n", 7},
+        {"echo 1603 0 >&3\nexit 4\n", 4},
+        {"echo 4294967296 >&3\nexit 5\n", 5},
+        {"echo -1 >&3\nexit 6\n", 6},
+        // What the program started keeps the descriptor; only the program's own code counts.
+        {"(sleep 0.3; echo 99 >&3) &\nexit 2\n", 2},
+    };
+    for (const Case& l_c : kCases) {
+        l_machine.WriteFile(L"C:\\Setup\\setup.exe", std::string("#!/bin/sh\n") + l_c.pszBody);
+        l_machine.WriteFile(L"C:\\Setup\\setup.vbs", l_c.pszBody);
+        EXPECT_EQ(RunToEnd(L"C:\\Setup\\setup.exe"), l_c.nCode) << l_c.pszBody;
+        EXPECT_EQ(RunToEnd(L"WScript.exe C:\\Setup\\setup.vbs"), l_c.nCode) << l_c.pszBody;
+    }
+}
+
 TEST(Process, AScriptWithoutAConfiguredHostIsAnError) {
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(L"C:\\Scripts\\x.vbs", "exit 0\n");
