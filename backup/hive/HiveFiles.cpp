@@ -3,64 +3,24 @@
 #include "foundation/log/Log.h"
 #include "foundation/registry/CRegistry.h"
 #include "foundation/registry/KeyNameToHkey.h"
-#include "foundation/settings/EnvPath.h"
 #include "foundation/treecopier/GFile.h"
-#include "foundation/treecopier/TreeCopier.h"
+#include "foundation/treecopier/TempFolder.h"
 #include "foundation/util/FileUtil.h"
-#include "foundation/util/Paths.h"
-#include "foundation/util/PumpMessages.h"
 #include "win/core/LastError.h"
-#include "win/time/Clock.h"
 
 namespace qvn::hive {
 
 namespace {
 
+using qvfile::CopyFileInto;
+using qvfile::TempFolder;
+
 constexpr win::REGSAM kKeyRead = 0x20019;
 constexpr win::REGSAM kKeyAllAccess = 0xF003F;
-
-// A fresh folder for one hive file, deleted with its contents when the object goes. A folder
-// whose name came back empty is never deleted (it would be taken for a whole drive).
-class TempFolder {
-public:
-    TempFolder() : m_strPath(CreateTempDirectory(ExpandEnvPath(L"%TEMP%", L"c:\\Temp"), L"qvn")) {}
-    ~TempFolder() {
-        if (m_strPath.empty()) return;
-        qvfile::TreeCopier l_tree;
-        if (l_tree.Set(m_strPath)) l_tree.DeleteEx(true);
-    }
-    const std::wstring& Path() const { return m_strPath; }
-
-private:
-    std::wstring m_strPath;
-};
 
 std::wstring WithSlash(std::wstring p_str) {
     if (!p_str.empty() && p_str.back() != L'\\') p_str += L'\\';
     return p_str;
-}
-
-// Copies one file into a folder and waits for the copy, keeping the window alive.
-bool CopyFileInto(const std::wstring& p_strFile, const std::wstring& p_strFolder,
-                  std::wstring& p_strError) {
-    qvfile::GFile l_file;
-    if (!l_file.Set(p_strFile) || l_file.GetErrorOccured()) {
-        p_strError = l_file.GetErrorMessage();
-        return false;
-    }
-    if (!l_file.Copy(p_strFolder)) {
-        p_strError = l_file.GetErrorMessage();
-        return false;
-    }
-    while (!l_file.GetCopyComplete()) {
-        PumpMessages();
-        win::Sleep(10);
-    }
-    if (l_file.GetErrorOccured()) {
-        p_strError = l_file.GetErrorMessage();
-        return false;
-    }
-    return true;
 }
 
 Outcome Fail(std::wstring& p_strError, const std::wstring& p_strText) {
