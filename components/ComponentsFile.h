@@ -9,8 +9,6 @@ namespace Components {
 
 // Slots of a section: counts beyond are cut to it, negative ones are 0.
 constexpr int kMaxItems = 100;
-// Every text value is read into 260 characters.
-constexpr unsigned kValueBufferChars = 260;
 
 // The program's folder + "Components.ini". Not derived from the program's name, which need not
 // be Quovane.exe, and not translated, which could send it anywhere.

@@ -7,10 +7,10 @@
 #include "foundation/util/Paths.h"
 #include "foundation/util/TextReplace.h"
 #include "win/text/Encoding.h"
+#include "win/text/Numbers.h"
 
 #include <climits>
 #include <cmath>
-#include <cwchar>
 
 namespace {
 
@@ -28,7 +28,7 @@ void QVComponentTouch::SetType(unsigned) {
 
 int QVComponentTouch::GetScreenCount() const {
     std::wstring l_strCount = ReadItemValue(L"NumberOfScreens");
-    double l_dCount = std::wcstod(l_strCount.c_str(), nullptr);
+    double l_dCount = win::_wtof(l_strCount.c_str());
     // Cut toward zero, and kept within int: the cast of a value beyond it is undefined.
     if (std::isnan(l_dCount)) return 0;
     if (l_dCount >= INT_MAX) return INT_MAX;

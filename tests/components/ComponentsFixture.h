@@ -5,6 +5,7 @@
 #include "components/QVComponent.h"
 #include "foundation/error/Unattended.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/LoggerStream.h"
 #include "foundation/registry/QVRegistryPool.h"
 #include "tests/support/TestMachine.h"
 

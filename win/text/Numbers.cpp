@@ -1,7 +1,9 @@
 #include "win/text/Numbers.h"
 
 #include <cstdint>
+#include <cwchar>
 #include <limits>
+#include <locale.h>
 
 namespace win {
 
@@ -37,6 +39,14 @@ int _wtoi(const wchar_t* p_psz) {
 
 LONG _wtol(const wchar_t* p_psz) {
     return ReadDecimal<LONG>(p_psz);
+}
+
+double _wtof(const wchar_t* p_psz) {
+    if (!p_psz) return 0;
+    // The program's Windows build never changes its C locale; a host program (Qt) sets the
+    // user's, whose decimal comma would cut "2.9" at the point.
+    static const locale_t s_cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return ::wcstod_l(p_psz, nullptr, s_cLocale);
 }
 
 } // namespace win

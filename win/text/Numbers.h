@@ -10,5 +10,9 @@ namespace win {
 
 int _wtoi(const wchar_t* p_psz);
 LONG _wtol(const wchar_t* p_psz);
+// A decimal number with a fraction and an exponent ("2.9", "-1.5e3"), read as the runtime's C
+// locale reads it whatever the host's locale: the decimal point is always '.'. No number reads
+// as 0; a value beyond double's range is HUGE_VAL with its sign.
+double _wtof(const wchar_t* p_psz);
 
 } // namespace win

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
 namespace {
 
 struct Case {
@@ -37,6 +41,28 @@ TEST(Numbers, ReadLikeTheRuntime) {
         EXPECT_EQ(win::_wtol(c.text), c.nLong) << win::text::WideToUtf8(c.text);
     }
     EXPECT_EQ(win::_wtoi(nullptr), 0);
+}
+
+TEST(Numbers, FractionsReadWithAPointWhateverTheHostsLocale) {
+    struct FloatCase {
+        const wchar_t* text;
+        double d;
+    };
+    const FloatCase kFloats[] = {
+        {L"2.9", 2.9},        {L" \t-1.5e3x", -1500.0},
+        {L"+7", 7.0},         {L"3,5", 3.0},
+        {L".5", 0.5},         {L"", 0.0},
+        {L"abc", 0.0},        {L"- 5", 0.0},
+        {L"1e999", HUGE_VAL}, {L"-1e999", -HUGE_VAL},
+    };
+    // A locale with a decimal comma, where the host has one, must change nothing.
+    const char* l_pszOld = std::setlocale(LC_NUMERIC, nullptr);
+    std::string l_strOld = l_pszOld ? l_pszOld : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& c : kFloats)
+        EXPECT_EQ(win::_wtof(c.text), c.d) << win::text::WideToUtf8(c.text);
+    EXPECT_EQ(win::_wtof(nullptr), 0.0);
+    std::setlocale(LC_NUMERIC, l_strOld.c_str());
 }
 
 } // namespace
