@@ -28,7 +28,8 @@ public:
     // Copies the item's folder back from p_strSource into Copy<n> through the copier (a
     // restore run of one entry), then runs Install<n>. True only when the item exists, the copy
     // ended Complete and the installer succeeded (InstallerRun.h); then the reboot request is
-    // raised. A missing item shows "Falsche ID"; a failed copy runs no installer.
+    // raised. A missing item shows "Falsche ID"; a failed copy runs no installer. Entries the
+    // copier already holds run with this one: pass an empty job.
     virtual bool Install(const std::wstring& p_strSource, QVBackup& p_copier);
     // Runs Uninstall<n>; as Install. A missing item shows "Invalid".
     bool Uninstall();
