@@ -113,9 +113,11 @@ void IniDocument::SetValue(const std::wstring& p_strSection, const std::wstring&
     }
     size_t l_nKey = FindKey(l_nHeader, p_strKey);
     if (l_nKey != npos) {
-        // The key keeps the spelling it has in the file.
+        // The key keeps the spelling it has in the file; a line written anew has its line end,
+        // also as the file's last line.
         Line& l_line = m_lines[l_nKey];
-        l_line = MakeLine(l_line.strName + L"=" + p_strValue, l_line.strEol);
+        l_line = MakeLine(l_line.strName + L"=" + p_strValue,
+                          l_line.strEol.empty() ? NewEol() : l_line.strEol);
         return;
     }
     // After the section's last entry, so blank lines and comments that lead into the next
@@ -157,12 +159,23 @@ void IniDocument::ReplaceSection(const std::wstring& p_strSection,
         for (const auto& l_str : p_lines) AppendLine(l_str);
         return;
     }
-    // Blank lines at the section's end stay as the gap before the next one.
+    // Its keys go and the new ones take the first one's place; comment lines stay where they
+    // are, as Windows keeps them, and so do blank lines at the section's end, the gap before
+    // the next one.
     size_t l_nEnd = SectionEnd(l_nHeader);
     while (l_nEnd > l_nHeader + 1 && m_lines[l_nEnd - 1].kind == Kind::Blank) --l_nEnd;
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(l_nHeader + 1),
-                  m_lines.begin() + static_cast<std::ptrdiff_t>(l_nEnd));
-    for (size_t l_n = 0; l_n < p_lines.size(); ++l_n) InsertLine(l_nHeader + 1 + l_n, p_lines[l_n]);
+    size_t l_nAt = npos;
+    for (size_t l_n = l_nHeader + 1; l_n < l_nEnd;) {
+        if (m_lines[l_n].kind == Kind::Comment) {
+            ++l_n;
+            continue;
+        }
+        if (l_nAt == npos && m_lines[l_n].kind != Kind::Blank) l_nAt = l_n;
+        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(l_n));
+        --l_nEnd;
+    }
+    if (l_nAt == npos) l_nAt = l_nHeader + 1;
+    for (size_t l_n = 0; l_n < p_lines.size(); ++l_n) InsertLine(l_nAt + l_n, p_lines[l_n]);
 }
 
 } // namespace win::ini

@@ -28,7 +28,8 @@ public:
     // Returns whether anything was removed.
     bool DeleteKey(const std::wstring& p_strSection, const std::wstring& p_strKey);
     bool DeleteSection(const std::wstring& p_strSection);
-    // The section's contents become the given lines (its header stays where it is).
+    // The section's keys become the given lines, in the first key's place; its header and
+    // comment lines stay where they are.
     void ReplaceSection(const std::wstring& p_strSection, const std::vector<std::wstring>& p_lines);
 
 private:

@@ -10,7 +10,17 @@ bool IsBlank(wchar_t p_ch) {
     return p_ch == L' ' || p_ch == L'\t' || p_ch == L'\v' || p_ch == L'\f';
 }
 
-void Trim(const wchar_t* p_p, size_t& p_nBegin, size_t& p_nEnd) {
+bool IsSpace(wchar_t p_ch) {
+    return p_ch == L' ';
+}
+
+// Names lose their spaces only, as Windows reads them: a tab is part of the name.
+void TrimName(const wchar_t* p_p, size_t& p_nBegin, size_t& p_nEnd) {
+    while (p_nBegin < p_nEnd && IsSpace(p_p[p_nBegin])) ++p_nBegin;
+    while (p_nEnd > p_nBegin && IsSpace(p_p[p_nEnd - 1])) --p_nEnd;
+}
+
+void TrimValue(const wchar_t* p_p, size_t& p_nBegin, size_t& p_nEnd) {
     while (p_nBegin < p_nEnd && IsBlank(p_p[p_nBegin])) ++p_nBegin;
     while (p_nEnd > p_nBegin && IsBlank(p_p[p_nEnd - 1])) --p_nEnd;
 }
@@ -22,8 +32,10 @@ LineView ClassifyLine(const wchar_t* p_pLine, size_t p_nLen) {
     size_t l_nEnd = 0;
     while (l_nEnd < p_nLen && p_pLine[l_nEnd] != L'\0') ++l_nEnd;
     size_t l_nBegin = 0;
-    while (l_nBegin < l_nEnd && IsBlank(p_pLine[l_nBegin])) ++l_nBegin;
-    if (l_nBegin == l_nEnd) return l_view;
+    while (l_nBegin < l_nEnd && IsSpace(p_pLine[l_nBegin])) ++l_nBegin;
+    size_t l_nFirst = l_nBegin;
+    while (l_nFirst < l_nEnd && IsBlank(p_pLine[l_nFirst])) ++l_nFirst;
+    if (l_nFirst == l_nEnd) return l_view;
     if (p_pLine[l_nBegin] == L';') {
         l_view.kind = LineKind::Comment;
         return l_view;
@@ -34,7 +46,7 @@ LineView ClassifyLine(const wchar_t* p_pLine, size_t p_nLen) {
         l_view.kind = LineKind::Section;
         l_view.nNameBegin = l_nBegin + 1;
         l_view.nNameEnd = l_nClose;
-        Trim(p_pLine, l_view.nNameBegin, l_view.nNameEnd);
+        TrimName(p_pLine, l_view.nNameBegin, l_view.nNameEnd);
         return l_view;
     }
     size_t l_nEq = l_nBegin;
@@ -46,10 +58,10 @@ LineView ClassifyLine(const wchar_t* p_pLine, size_t p_nLen) {
     l_view.kind = LineKind::Key;
     l_view.nNameBegin = l_nBegin;
     l_view.nNameEnd = l_nEq;
-    Trim(p_pLine, l_view.nNameBegin, l_view.nNameEnd);
+    TrimName(p_pLine, l_view.nNameBegin, l_view.nNameEnd);
     l_view.nValueBegin = l_nEq + 1;
     l_view.nValueEnd = l_nEnd;
-    Trim(p_pLine, l_view.nValueBegin, l_view.nValueEnd);
+    TrimValue(p_pLine, l_view.nValueBegin, l_view.nValueEnd);
     return l_view;
 }
 

@@ -15,15 +15,17 @@ enum class Encoding {
 
 enum class LineKind { Blank, Comment, Section, Key, Other };
 
-// Where a line's name and value lie, as offsets into the line; both trimmed of blanks.
+// Where a line's name and value lie, as offsets into the line: the name trimmed of spaces only
+// (a tab belongs to the name, as Windows reads it), the value of blanks.
 struct LineView {
     LineKind kind = LineKind::Blank;
     size_t nNameBegin = 0, nNameEnd = 0;
     size_t nValueBegin = 0, nValueEnd = 0;
 };
 
-// A NUL ends what is parsed of a line; a ";" first is a comment; "[" a section header (the
-// name up to "]" or the line's end); a line with "=" a key; anything else is no key.
+// A NUL ends what is parsed of a line; after leading spaces a ";" is a comment, "[" a section
+// header (the name up to "]" or the line's end); a line with "=" a key; anything else is no
+// key.
 LineView ClassifyLine(const wchar_t* p_pLine, size_t p_nLen);
 
 // The text of a file's bytes: UTF-16 LE after a byte-order mark (a stray last byte is left

@@ -23,12 +23,6 @@ void ForEachKey(const std::wstring& p_strText, const std::wstring& p_strSection,
     });
 }
 
-bool Contains(const std::vector<std::wstring>& p_names, const wchar_t* p_pName, size_t p_nLen) {
-    for (const auto& l_str : p_names)
-        if (NameEquals(p_pName, p_nLen, l_str)) return true;
-    return false;
-}
-
 } // namespace
 
 bool FindIniValue(const std::wstring& p_strText, const std::wstring& p_strSection,
@@ -49,8 +43,8 @@ std::vector<std::wstring> IniSectionNames(const std::wstring& p_strText) {
     ForEachLine(p_strText, [&](const wchar_t* p_pLine, size_t, const LineView& p_view) {
         const wchar_t* l_pName = p_pLine + p_view.nNameBegin;
         const size_t l_nLen = p_view.nNameEnd - p_view.nNameBegin;
-        if (p_view.kind == LineKind::Section && !Contains(l_names, l_pName, l_nLen))
-            l_names.emplace_back(l_pName, l_nLen);
+        // Every header is listed, also a name that occurs twice, as Windows lists them.
+        if (p_view.kind == LineKind::Section) l_names.emplace_back(l_pName, l_nLen);
         return true;
     });
     return l_names;
@@ -62,8 +56,8 @@ std::vector<std::wstring> IniKeyNames(const std::wstring& p_strText,
     ForEachKey(p_strText, p_strSection, [&](const wchar_t* p_pLine, const LineView& p_view) {
         const wchar_t* l_pName = p_pLine + p_view.nNameBegin;
         const size_t l_nLen = p_view.nNameEnd - p_view.nNameBegin;
-        // A repeated key is listed once: only its first line is ever read.
-        if (!Contains(l_names, l_pName, l_nLen)) l_names.emplace_back(l_pName, l_nLen);
+        // A repeated key is listed as often as it occurs, as Windows lists it.
+        l_names.emplace_back(l_pName, l_nLen);
         return true;
     });
     return l_names;

@@ -50,12 +50,13 @@ DWORD CopyList(const std::vector<std::wstring>& p_items, wchar_t* p_pBuffer, DWO
     return p_nSize - 2;
 }
 
-// Names are found and written without their surrounding blanks, as the file's names are read.
+// Names are found and written without their surrounding spaces, as the file's names are read;
+// tabs stay part of them.
 std::wstring Name(const wchar_t* p_psz) {
     std::wstring l_str = p_psz;
-    const size_t l_nBegin = l_str.find_first_not_of(L" \t");
+    const size_t l_nBegin = l_str.find_first_not_of(L' ');
     if (l_nBegin == std::wstring::npos) return std::wstring();
-    return l_str.substr(l_nBegin, l_str.find_last_not_of(L" \t") - l_nBegin + 1);
+    return l_str.substr(l_nBegin, l_str.find_last_not_of(L' ') - l_nBegin + 1);
 }
 
 bool HasLineBreak(const wchar_t* p_psz) {

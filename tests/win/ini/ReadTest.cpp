@@ -51,6 +51,7 @@ const char* const kIni = "; settings of the test\r\n"
                          "Big=4294967297\r\n"
                          "QuotedInt=\"42\"\r\n"
                          "Umlaut=\xE4\x80\r\n"
+                         "\tTabbed\t=t\r\n"
                          "[ Second ]\r\n"
                          "Key=2\r\n"
                          "[quovane]\r\n"
@@ -82,7 +83,11 @@ const StringCase kStrings[] = {
     {L"Missing", L"Key", L"dflt", L"dflt"},
     {L"Missing", L"Key", nullptr, L""},
     {L"Missing", L"Key", L"trailing   ", L"trailing"}, // Windows drops the default's blanks
-    {L" Quovane ", L"\tSingle ", L"dflt", L"x"},       // asked names lose their blanks too
+    {L" Quovane ", L" Single ", L"dflt", L"x"},        // asked names lose their spaces too
+    // Windows strips spaces only: a tab belongs to the name, in the file and as asked.
+    {L"Quovane", L"\tTabbed\t", L"dflt", L"t"},
+    {L"Quovane", L"Tabbed", L"dflt", L"dflt"},
+    {L"Quovane", L"\tSingle", L"dflt", L"dflt"},
 };
 
 } // namespace
@@ -130,13 +135,14 @@ TEST(GetPrivateProfileString, NullKeyAndNullSectionList) {
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(kFile, "[One]\r\nA=1\r\nb=2\r\nA=3\r\nnokey\r\n[Two]\r\n[one]\r\nC=4\r\n");
     std::wstring l_buf(64, L'#');
+    // A name that occurs twice is listed twice, as Windows lists it.
     DWORD l_n = GetPrivateProfileString(L"ONE", nullptr, L"", &l_buf[0], 64, kFile);
-    EXPECT_EQ(l_n, 4u);
-    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"A|b||");
+    EXPECT_EQ(l_n, 6u);
+    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"A|b|A||");
     l_n = GetPrivateProfileString(nullptr, L"ignored", L"", &l_buf[0], 64, kFile);
-    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"One|Two||");
+    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"One|Two|one||");
     l_n = GetPrivateProfileSectionNames(&l_buf[0], 64, kFile);
-    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"One|Two||");
+    EXPECT_EQ(Joined(l_buf.substr(0, l_n + 1)), L"One|Two|one||");
     // A list that does not fit is cut and still ends with two NULs.
     l_buf.assign(64, L'#');
     l_n = GetPrivateProfileString(nullptr, nullptr, L"", &l_buf[0], 5, kFile);

@@ -61,9 +61,14 @@ const WriteCase kWrites[] = {
     {"repeated key: all its lines go", "[S]\r\nA=1\r\nA=2\r\nB=3\r\n", L"S", L"a", nullptr,
      "[S]\r\nB=3\r\n"},
     {"into an empty section", "[S]\r\n[T]\r\n", L"S", L"K", L"v", "[S]\r\nK=v\r\n[T]\r\n"},
-    {"names are taken without their blanks", "[S]\r\nK=1\r\n", L" S\t", L" K ", L"2",
+    {"names are taken without their spaces", "[S]\r\nK=1\r\n", L" S ", L" K ", L"2",
      "[S]\r\nK=2\r\n"},
     {"a new name is written without them", nullptr, L" S ", L" K ", L" v ", "[S]\r\nK= v \r\n"},
+    {"a tab belongs to the name", "[S]\r\nK=1\r\n", L"S", L"\tK", L"2", "[S]\r\nK=1\r\n\tK=2\r\n"},
+    {"a tab of the file's name too", "[S]\r\n\tK=1\r\n", L"S", L"\tK", L"2", "[S]\r\n\tK=2\r\n"},
+    {"a rewritten last line gets its line end", "[S]\nA=1", L"S", L"A", L"2", "[S]\nA=2\n"},
+    {"comment lines of a deleted section go with it", "[A]\r\n; of A\r\nk=1\r\n[B]\r\nx=1\r\n",
+     L"a", nullptr, nullptr, "[B]\r\nx=1\r\n"},
 };
 
 void SetUpFile(const qvtest::TestMachine& p_machine, const char* p_pszBytes) {
@@ -169,14 +174,17 @@ TEST(WritePrivateProfileString, FileOpenWithoutDeleteSharingIsNotReplaced) {
 
 TEST(WritePrivateProfileSection, ReplacesTheSectionsContents) {
     qvtest::TestMachine l_machine;
-    l_machine.WriteFile(kFile, "[A]\r\nold=1\r\n; gone too\r\n\r\n[B]\r\nkeep=1\r\n");
+    // The keys go, the section's comment lines stay, as Windows keeps them.
+    l_machine.WriteFile(kFile, "[A]\r\n; about A\r\nold=1\r\n; kept\r\n\r\n[B]\r\nkeep=1\r\n");
     ASSERT_TRUE(WritePrivateProfileSection(L"a", L"x=1\0y=2\0", kFile));
-    EXPECT_EQ(l_machine.ReadFile(kFile), "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nkeep=1\r\n");
-    ASSERT_TRUE(WritePrivateProfileSection(L"C", L"z=3\0", kFile));
     EXPECT_EQ(l_machine.ReadFile(kFile),
-              "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nkeep=1\r\n[C]\r\nz=3\r\n");
+              "[A]\r\n; about A\r\nx=1\r\ny=2\r\n; kept\r\n\r\n[B]\r\nkeep=1\r\n");
+    ASSERT_TRUE(WritePrivateProfileSection(L"C", L"z=3\0", kFile));
+    EXPECT_EQ(l_machine.ReadFile(kFile), "[A]\r\n; about A\r\nx=1\r\ny=2\r\n; kept\r\n\r\n"
+                                         "[B]\r\nkeep=1\r\n[C]\r\nz=3\r\n");
     ASSERT_TRUE(WritePrivateProfileSection(L"B", nullptr, kFile));
-    EXPECT_EQ(l_machine.ReadFile(kFile), "[A]\r\nx=1\r\ny=2\r\n\r\n[C]\r\nz=3\r\n");
+    EXPECT_EQ(l_machine.ReadFile(kFile),
+              "[A]\r\n; about A\r\nx=1\r\ny=2\r\n; kept\r\n\r\n[C]\r\nz=3\r\n");
     EXPECT_FALSE(WritePrivateProfileSection(L"A", L"x=1\r\n[Evil]\0", kFile));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
