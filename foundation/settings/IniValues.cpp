@@ -30,6 +30,16 @@ std::wstring ReadIniString(const std::wstring& p_strSection, const std::wstring&
     return ReadString(p_strSection.c_str(), p_strKey.c_str(), L"", 260, p_strIniPath);
 }
 
+std::wstring ReadWholeIniString(const std::wstring& p_strSection, const std::wstring& p_strKey,
+                                const std::wstring& p_strIniPath) {
+    // A value that fills the buffer (size - 1 characters) may have been cut: try a larger one.
+    for (win::DWORD l_nBuffer = 256;; l_nBuffer *= 2) {
+        std::wstring l_str =
+            ReadString(p_strSection.c_str(), p_strKey.c_str(), L"", l_nBuffer, p_strIniPath);
+        if (l_str.size() + 1 < l_nBuffer) return l_str;
+    }
+}
+
 std::wstring AppendIndex(const std::wstring& p_strText, int p_nIndex) {
     if (p_nIndex == 0 || p_strText.empty()) return p_strText;
     return p_strText + std::to_wstring(p_nIndex);

@@ -134,6 +134,19 @@ TEST(IniValues, ReadIniStringAndAppendIndex) {
     EXPECT_EQ(AppendIndex(L"", 2), L"");
 }
 
+TEST(IniValues, ReadWholeIniStringTakesValuesOfAnyLength) {
+    qvtest::TestMachine l_machine;
+    const std::string l_strLong(70000, 'v');
+    l_machine.WriteFile(L"D:\\x.ini", "[Sec]\r\nLong=" + l_strLong + "\r\nEdge=" +
+                                          std::string(255, 'e') + "\r\nShort=ab\xe9\r\n");
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Long", L"D:\\x.ini"),
+              std::wstring(l_strLong.begin(), l_strLong.end()));
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Edge", L"D:\\x.ini"), std::wstring(255, L'e'));
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\x.ini"), L"ab\u00e9");
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Missing", L"D:\\x.ini"), L"");
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\missing.ini"), L"");
+}
+
 TEST(IniValues, CellControllerPlaceholder) {
     qvtest::TestMachine l_machine;
     InitSettingsPaths();
