@@ -30,6 +30,16 @@ std::wstring ReplacePlaceholders(std::wstring p_strText, const std::wstring& p_s
     return p_strText;
 }
 
+QVNetworkAssignment::AdapterEntry IniEntry(const std::wstring& p_strText,
+                                           cfg::AdapterFunction p_nFunction) {
+    QVNetworkAssignment::AdapterEntry l_entry;
+    l_entry.strDescription = p_strText;
+    l_entry.strAdapterName = p_strText;
+    l_entry.strFunctionalName = QVNetworkAdapters::GetFunctionNetworkName(p_nFunction);
+    l_entry.nFunction = p_nFunction;
+    return l_entry;
+}
+
 std::wstring Trim(const std::wstring& p_str) {
     const wchar_t* kSpace = L" \t\r\n\v\f";
     const size_t l_nFirst = p_str.find_first_not_of(kSpace);
@@ -53,12 +63,7 @@ void QVNetworkAssignment::ReadIniAssignments() {
             ReadIniString(kSetupSection, QVNetworkAdapters::GetFunctionKey(l_n), m_strIniPath);
         if (l_strValue.empty()) continue;
         ReplaceAll(l_strValue, L"{x}", L"{x+0}");
-        AdapterEntry l_entry;
-        l_entry.strDescription = l_strValue;
-        l_entry.strAdapterName = l_strValue;
-        l_entry.strFunctionalName = QVNetworkAdapters::GetFunctionNetworkName(l_n);
-        l_entry.nFunction = l_n;
-        m_iniEntries.push_back(std::move(l_entry));
+        m_iniEntries.push_back(IniEntry(l_strValue, l_n));
     }
     SortByName(m_iniEntries);
     if (m_iniEntries.empty()) SpiceUp();
@@ -74,13 +79,8 @@ void QVNetworkAssignment::SpiceUp() {
             ReadIniString(kSetupSection, AppendIndex(L"IpAddress", l_n), m_strIniPath);
         const cfg::AdapterFunction l_nFunction =
             cfg::RecogniseSavedFunction(l_strDescription, l_strName, l_strAddress);
-        if (l_nFunction == cfg::kNoAdapterFunction) continue;
-        AdapterEntry l_entry;
-        l_entry.strDescription = l_strDescription;
-        l_entry.strAdapterName = l_strDescription;
-        l_entry.strFunctionalName = QVNetworkAdapters::GetFunctionNetworkName(l_nFunction);
-        l_entry.nFunction = l_nFunction;
-        m_iniEntries.push_back(std::move(l_entry));
+        if (l_nFunction != cfg::kNoAdapterFunction)
+            m_iniEntries.push_back(IniEntry(l_strDescription, l_nFunction));
     }
 }
 
