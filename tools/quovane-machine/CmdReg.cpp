@@ -1,11 +1,14 @@
-// reg DIR list|get|set|delete|export ...: looks into and edits a machine's registry through the
-// emulated registry calls, so it shows exactly what the program sees.
+// reg DIR list|get|type|set|delete|deltree|export|save|restore ...: looks into and edits a
+// machine's registry through the emulated registry calls, so it shows exactly what the
+// program sees; hive files are saved and restored the way the program's backup does it.
 
 #include "tools/quovane-machine/Commands.h"
 
+#include "foundation/registry/CRegistry.h"
 #include "win/Windows.h"
 #include "win/registry/Registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +25,15 @@ const char* const kUsage =
     "  quovane-machine reg DIR get KEY [NAME]             a value; without NAME the default one\n"
     "  quovane-machine reg DIR set KEY [NAME TYPE DATA...]  the key, and a value of TYPE sz,\n"
     "                                  expand_sz, multi_sz (one DATA per string), dword, binary\n"
-    "  quovane-machine reg DIR delete KEY [NAME]          a value, or without NAME the key tree\n"
-    "  quovane-machine reg DIR export KEY                 the key and all below it as text";
+    "  quovane-machine reg DIR type KEY [NAME]            a value's type and stored size\n"
+    "  quovane-machine reg DIR delete KEY [NAME]          a value, or without NAME the key,\n"
+    "                                  refused while it has subkeys\n"
+    "  quovane-machine reg DIR deltree KEY                the key with everything below it\n"
+    "  quovane-machine reg DIR export KEY                 the key and all below it as text\n"
+    "  quovane-machine reg DIR save KEY FILE              the key and all below it to a new hive\n"
+    "                                  file, FILE a path of the machine such as C:\\Temp\\k.hiv\n"
+    "  quovane-machine reg DIR restore KEY FILE           the key's values and subkeys become the\n"
+    "                                  hive file's (the key is made when missing)";
 
 std::wstring W(const std::string& p_str) {
     return win::text::Utf8ToWide(p_str);
@@ -137,6 +147,15 @@ std::string ValueText(win::DWORD p_dwType, const std::string& p_bytes) {
     default:
         return "type" + std::to_string(p_dwType) + ":" + Hex(p_bytes);
     }
+}
+
+std::string TypeName(win::DWORD p_dwType) {
+    static const char* const s_names[] = {"REG_NONE",   "REG_SZ",      "REG_EXPAND_SZ",
+                                          "REG_BINARY", "REG_DWORD",   "REG_DWORD_BIG_ENDIAN",
+                                          "REG_LINK",   "REG_MULTI_SZ"};
+    if (p_dwType < std::size(s_names)) return s_names[p_dwType];
+    if (p_dwType == win::REG_QWORD) return "REG_QWORD";
+    return "type " + std::to_string(p_dwType);
 }
 
 struct Value {
@@ -262,6 +281,23 @@ bool SetData(const std::string& p_strType, const std::vector<std::string>& p_dat
     return false;
 }
 
+// save and restore through the program's own key class, which enables the privilege each needs.
+int Hive(const std::string& p_strVerb, win::HKEY p_hRoot, const std::wstring& p_strSubkey,
+         const std::wstring& p_strPath, const std::vector<std::string>& p_rest) {
+    if (p_rest.size() != 1) return Usage(p_strVerb + " takes KEY FILE");
+    const std::wstring l_strFile = W(p_rest[0]);
+    CRegistry l_key;
+    const bool l_bSave = p_strVerb == "save";
+    if (!l_key.Connect(p_hRoot) || !(l_bSave ? l_key.Open(p_strSubkey.c_str(), win::KEY_READ)
+                                             : l_key.Create(p_strSubkey.c_str())))
+        return Failed("cannot open " + U(p_strPath), l_key.GetErrorCode());
+    if (!(l_bSave ? l_key.SaveKey(l_strFile.c_str()) : l_key.RestoreKey(l_strFile.c_str())))
+        return Failed("cannot " + p_strVerb + " " + U(p_strPath) + (l_bSave ? " to " : " from ") +
+                          p_rest[0],
+                      l_key.GetErrorCode());
+    return 0;
+}
+
 int Reg(const std::vector<std::string>& p_args) {
     if (p_args.size() < 3) return Usage("give DIR, a verb and KEY");
     const std::string& l_strVerb = p_args[1];
@@ -270,16 +306,23 @@ int Reg(const std::vector<std::string>& p_args) {
     std::wstring l_strRootName, l_strSubkey;
     if (!SplitKey(p_args[2], l_hRoot, l_strRootName, l_strSubkey))
         return Usage("KEY starts with a root such as HKLM or HKEY_LOCAL_MACHINE");
-    if (l_strVerb != "list" && l_strVerb != "get" && l_strVerb != "set" && l_strVerb != "delete" &&
-        l_strVerb != "export")
+    static const char* const s_verbs[] = {"list",    "get",    "type", "set",    "delete",
+                                          "deltree", "export", "save", "restore"};
+    if (std::find(std::begin(s_verbs), std::end(s_verbs), l_strVerb) == std::end(s_verbs))
         return Usage("unknown verb '" + l_strVerb + "'");
     if (!AttachOrSay(p_args[0])) return 1;
     const std::wstring l_strPath =
         l_strRootName + (l_strSubkey.empty() ? L"" : L"\\" + l_strSubkey);
 
-    if (l_strVerb == "delete" && l_rest.empty()) {
+    if (l_strVerb == "save" || l_strVerb == "restore")
+        return Hive(l_strVerb, l_hRoot, l_strSubkey, l_strPath, l_rest);
+    if ((l_strVerb == "delete" && l_rest.empty()) || l_strVerb == "deltree") {
+        if (!l_rest.empty()) return Usage("deltree takes KEY only");
         if (l_strSubkey.empty()) return Usage("a root key cannot be deleted");
-        if (win::LSTATUS l_n = win::RegDeleteTree(l_hRoot, l_strSubkey.c_str()))
+        // As the calls do: RegDeleteKey refuses a key with subkeys (5), RegDeleteTree takes all.
+        if (win::LSTATUS l_n = l_strVerb == "deltree"
+                                   ? win::RegDeleteTree(l_hRoot, l_strSubkey.c_str())
+                                   : win::RegDeleteKey(l_hRoot, l_strSubkey.c_str()))
             return Failed("cannot delete " + U(l_strPath), l_n);
         return 0;
     }
@@ -301,12 +344,12 @@ int Reg(const std::vector<std::string>& p_args) {
             Export(l_h, l_strPath);
         else
             l_nExit = Usage("export takes KEY only");
-    } else if (l_strVerb == "get") {
+    } else if (l_strVerb == "get" || l_strVerb == "type") {
         const std::wstring l_strName = l_rest.empty() ? L"" : W(l_rest[0]);
         win::DWORD l_dwType = 0, l_cb = 0;
         std::string l_bytes;
         if (l_rest.size() > 1) {
-            l_nExit = Usage("get takes KEY [NAME]");
+            l_nExit = Usage(l_strVerb + " takes KEY [NAME]");
         } else if ((l_n = win::RegQueryValueEx(l_h, l_strName.c_str(), nullptr, &l_dwType, nullptr,
                                                &l_cb)) == 0) {
             l_bytes.resize(l_cb);
@@ -314,7 +357,10 @@ int Reg(const std::vector<std::string>& p_args) {
                                        reinterpret_cast<win::BYTE*>(&l_bytes[0]), &l_cb);
         }
         if (l_nExit == 0 && l_n) l_nExit = Failed("cannot read " + U(l_strName), l_n);
-        if (l_nExit == 0) std::cout << ValueText(l_dwType, l_bytes.substr(0, l_cb)) << "\n";
+        if (l_nExit == 0 && l_strVerb == "type")
+            std::cout << TypeName(l_dwType) << ", " << l_cb << " bytes\n";
+        else if (l_nExit == 0)
+            std::cout << ValueText(l_dwType, l_bytes.substr(0, l_cb)) << "\n";
     } else if (l_strVerb == "set") {
         win::DWORD l_dwType = 0;
         std::string l_bytes, l_strProblem;

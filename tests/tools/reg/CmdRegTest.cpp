@@ -21,7 +21,7 @@ ToolRun Tool(const std::vector<std::string>& p_args) {
 struct Case {
     std::vector<std::string> args; // after "reg DIR"
     int nExit;
-    const char* out;
+    std::string out;
 };
 
 TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
@@ -39,6 +39,16 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
          "dword:0x0000002a (42)\n"},
         {{"get", l_strKey, "Name"}, 0, "sz:\"Line \\\"7\\\"\"\n"},
         {{"get", l_strKey, "Missing"}, 1, ""},
+        // Type and stored size, strings counted in the program's wchar_t as it stores them.
+        {{"type", l_strKey, "Build"}, 0, "REG_DWORD, 4 bytes\n"},
+        {{"type", l_strKey, "Name"},
+         0,
+         "REG_SZ, " + std::to_string(9 * sizeof(wchar_t)) + " bytes\n"},
+        {{"type", l_strKey, "Ams"}, 0, "REG_BINARY, 4 bytes\n"},
+        {{"type", l_strKey + "\\Axis"},
+         0,
+         "REG_EXPAND_SZ, " + std::to_string(11 * sizeof(wchar_t)) + " bytes\n"},
+        {{"type", l_strKey, "Missing"}, 1, ""},
         {{"list", l_strKey},
          0,
          "Axis\\\nEmpty\\\n\"Name\"=sz:\"Line \\\"7\\\"\"\n\"Build\"=dword:0x0000002a (42)\n"
@@ -51,9 +61,17 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
         {{"list", "HKXX\\SOFTWARE"}, 2, ""},
         {{"delete", l_strKey, "Ams"}, 0, ""},
         {{"get", l_strKey, "Ams"}, 1, ""},
-        {{"delete", l_strKey}, 0, ""},
+        // A key as RegDeleteKey deletes it: refused while it has subkeys; a tree as RegDeleteTree.
+        {{"delete", l_strKey}, 1, ""},
+        {{"delete", l_strKey + "\\Empty"}, 0, ""},
+        {{"list", l_strKey},
+         0,
+         "Axis\\\n\"Name\"=sz:\"Line \\\"7\\\"\"\n\"Build\"=dword:0x0000002a (42)\n"
+         "\"Ips\"=multi_sz:\"10.0.0.1\",\"10.0.0.2\"\n"},
+        {{"deltree", l_strKey}, 0, ""},
         {{"list", l_strKey}, 1, ""},
         {{"delete", "HKLM"}, 2, ""},
+        {{"deltree", "HKLM"}, 2, ""},
     };
     for (const auto& c : l_cases) {
         std::vector<std::string> l_args = {"reg", l_machine.Root()};
@@ -62,6 +80,40 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
         EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
     }
+}
+
+// A technician saves a key to a hive file and brings it back, as the program's backup does.
+TEST(CmdReg, SavesAKeyToAHiveFileAndRestoresIt) {
+    qvtest::TestMachine l_machine;
+    const std::string l_strKey = "HKLM\\SOFTWARE\\Tolvek\\Line";
+    const std::string l_strFile = "C:\\Temp\\line.hiv";
+    const Case l_cases[] = {
+        {{"set", l_strKey, "Name", "sz", "M\xc3\xbcller"}, 0, ""},
+        {{"set", l_strKey + "\\Axis", "Speed", "dword", "5"}, 0, ""},
+        {{"save", l_strKey, l_strFile}, 0, ""},
+        {{"save", l_strKey, l_strFile}, 1, ""}, // RegSaveKey makes a new file only
+        {{"save", l_strKey + "\\Missing", "C:\\Temp\\x.hiv"}, 1, ""},
+        {{"set", l_strKey, "Name", "sz", "changed"}, 0, ""},
+        {{"set", l_strKey + "\\Added"}, 0, ""},
+        {{"restore", l_strKey, l_strFile}, 0, ""},
+        {{"export", l_strKey},
+         0,
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvek\\Line]\n\"Name\"=sz:\"M\xc3\xbcller\"\n\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvek\\Line\\Axis]\n\"Speed\"=dword:0x00000005 (5)\n\n"},
+        // Into a key that is not there yet.
+        {{"restore", "HKLM\\SOFTWARE\\Copy", l_strFile}, 0, ""},
+        {{"get", "HKLM\\SOFTWARE\\Copy\\Axis", "Speed"}, 0, "dword:0x00000005 (5)\n"},
+        {{"restore", l_strKey, "C:\\Temp\\missing.hiv"}, 1, ""},
+        {{"save", l_strKey}, 2, ""},
+    };
+    for (const auto& c : l_cases) {
+        std::vector<std::string> l_args = {"reg", l_machine.Root()};
+        l_args.insert(l_args.end(), c.args.begin(), c.args.end());
+        ToolRun l_run = Tool(l_args);
+        EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_TRUE(l_machine.Exists(L"C:\\Temp\\line.hiv"));
 }
 
 TEST(CmdReg, WritesWhatTheProgramReads) {
