@@ -3,6 +3,9 @@
 // registry.db in the machine root (see RegistryStore.h); every process of the machine sees the
 // same keys. Names are found without regard to case and keep the case they were made with;
 // subkeys enumerate in case-blind order, values in the order they were made.
+// HKEY_CLASSES_ROOT is Windows' merged view of HKEY_CURRENT_USER\Software\Classes over
+// HKLM\SOFTWARE\Classes (ClassesView.h): reads see the user's key first, listings show both.
+// A fresh machine has the keys every Windows has (RegistryStore::MakeFreshKeys).
 //
 // String data (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) is counted in bytes of the program's
 // wchar_t, so `(len + 1) * sizeof(wchar_t)` is a string with its terminator, as a program
