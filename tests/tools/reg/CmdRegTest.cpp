@@ -24,6 +24,17 @@ struct Case {
     std::string out;
 };
 
+// Runs each case in order on the machine, its exit code and output checked.
+template <size_t N> void RunCases(const qvtest::TestMachine& p_machine, const Case (&p_cases)[N]) {
+    for (const auto& c : p_cases) {
+        std::vector<std::string> l_args = {"reg", p_machine.Root()};
+        l_args.insert(l_args.end(), c.args.begin(), c.args.end());
+        ToolRun l_run = Tool(l_args);
+        EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
+    }
+}
+
 TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
     qvtest::TestMachine l_machine;
     const std::string l_strKey = "HKLM\\SOFTWARE\\Tolvek\\Line";
@@ -73,13 +84,7 @@ TEST(CmdReg, SetsReadsListsExportsAndDeletes) {
         {{"delete", "HKLM"}, 2, ""},
         {{"deltree", "HKLM"}, 2, ""},
     };
-    for (const auto& c : l_cases) {
-        std::vector<std::string> l_args = {"reg", l_machine.Root()};
-        l_args.insert(l_args.end(), c.args.begin(), c.args.end());
-        ToolRun l_run = Tool(l_args);
-        EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
-    }
+    RunCases(l_machine, l_cases);
 }
 
 // A technician saves a key to a hive file and brings it back, as the program's backup does.
@@ -106,13 +111,7 @@ TEST(CmdReg, SavesAKeyToAHiveFileAndRestoresIt) {
         {{"restore", l_strKey, "C:\\Temp\\missing.hiv"}, 1, ""},
         {{"save", l_strKey}, 2, ""},
     };
-    for (const auto& c : l_cases) {
-        std::vector<std::string> l_args = {"reg", l_machine.Root()};
-        l_args.insert(l_args.end(), c.args.begin(), c.args.end());
-        ToolRun l_run = Tool(l_args);
-        EXPECT_EQ(l_run.nExit, c.nExit) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(l_run.strOut, c.out) << c.args[0] << " " << c.args[1];
-    }
+    RunCases(l_machine, l_cases);
     EXPECT_TRUE(l_machine.Exists(L"C:\\Temp\\line.hiv"));
 }
 
