@@ -4,8 +4,10 @@ namespace win::machine {
 
 namespace {
 std::shared_ptr<MachineState>& StateSlot() {
-    static std::shared_ptr<MachineState> s_pState;
-    return s_pState;
+    // Outlives the static destructors that still reach the machine (a share connection ended
+    // at exit).
+    static auto* s_pState = new std::shared_ptr<MachineState>;
+    return *s_pState;
 }
 } // namespace
 

@@ -1,0 +1,96 @@
+// The net command run as a technician runs it: the listing, a ping, and connections that the
+// tool's process and the test's share, until a boot ends them.
+
+#include "tests/support/TestMachine.h"
+#include "tests/support/ToolRun.h"
+#include "win/net/NetUse.h"
+#include "win/net/NetworkState.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kNetwork = "[Network]\n"
+                             "10.10.10.1:21=127.0.0.1:40021\n"
+                             "10.10.10.9:2003=drop\n"
+                             "[Hosts]\n"
+                             "FILESRV=10.10.10.30\n"
+                             "[Ping]\n"
+                             "10.10.10.30=answer 2\n"
+                             "10.10.10.31=silent\n"
+                             "10.10.10.32=answr 2\n"
+                             "[Share \\\\FILESRV\\Backup]\n"
+                             "User=backup\n"
+                             "Password=s3cret\n";
+
+qvtest::ToolRun Net(const qvtest::TestMachine& p_machine, std::vector<std::string> p_args) {
+    p_args.insert(p_args.begin(), {"net", p_machine.Root()});
+    return qvtest::RunTool(p_args);
+}
+
+} // namespace
+
+TEST(CmdNet, ListsPingsAndConnectsAcrossProcesses) {
+    qvtest::TestMachine l_machine(kNetwork);
+    l_machine.WriteFile(L"\\\\FILESRV\\Backup\\m1\\a.txt", "a");
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+    };
+    const Case l_cases[] = {
+        {{"ping", "filesrv"}, 0, "reply from 10.10.10.30: time=2ms\n"},
+        {{"ping", "10.10.10.31"}, 1, "no reply from 10.10.10.31: error 10060\n"},
+        {{"use", "\\\\FILESRV\\Backup", "backup", "wrong"}, 1, ""},
+        {{"use", "\\\\FILESRV\\Backup\\m1", "backup", "s3cret"},
+         0,
+         "connected \\\\FILESRV\\Backup\\m1\n"},
+        {{},
+         0,
+         "map:\n"
+         "  10.10.10.1:21 -> 127.0.0.1:40021\n"
+         "  10.10.10.9:2003 -> drop\n"
+         "hosts:\n"
+         "  FILESRV = 10.10.10.30\n"
+         "echo:\n"
+         "  10.10.10.30: answer 2 ms\n"
+         "  10.10.10.31: silent\n"
+         "  10.10.10.32: not understood: answr 2\n"
+         "shares:\n"
+         "  \\\\FILESRV\\Backup  user backup\n"
+         "connections:\n"
+         "  \\\\FILESRV\\Backup\\m1  user backup  uses 1\n"},
+        {{"unuse", "\\\\FILESRV\\Backup\\m1", "3"}, 2, ""},
+        {{"nosuch"}, 2, ""},
+    };
+    for (const auto& c : l_cases) {
+        auto l_run = Net(l_machine, c.args);
+        const std::string l_strArgs = c.args.empty() ? "(list)" : c.args[0];
+        EXPECT_EQ(l_run.nExit, c.exit) << l_strArgs;
+        EXPECT_EQ(l_run.strOut, c.out) << l_strArgs;
+        EXPECT_EQ(l_run.strOut.find("s3cret"), std::string::npos) << l_strArgs;
+    }
+
+    // The tool's connection is the session's: this process reaches the share through it.
+    auto l_connections = win::net::ShareConnections();
+    ASSERT_EQ(l_connections.size(), 1u);
+    EXPECT_EQ(l_connections[0].strRemote, L"\\\\FILESRV\\Backup\\m1");
+    EXPECT_EQ(Net(l_machine, {"unuse", "\\\\FILESRV\\Backup\\m1"}).nExit, 0);
+    EXPECT_TRUE(win::net::ShareConnections().empty());
+
+    // One made here is gone after the tool boots the machine.
+    win::USE_INFO_2 l_info{};
+    l_info.ui2_remote = const_cast<wchar_t*>(L"\\\\FILESRV\\Backup");
+    l_info.ui2_username = const_cast<wchar_t*>(L"backup");
+    l_info.ui2_password = const_cast<wchar_t*>(L"s3cret");
+    ASSERT_EQ(win::NetUseAdd(nullptr, 2, reinterpret_cast<win::BYTE*>(&l_info), nullptr), 0u);
+    EXPECT_NE(Net(l_machine, {}).strOut.find("  \\\\FILESRV\\Backup  user backup  uses 1\n"),
+              std::string::npos);
+    EXPECT_EQ(qvtest::RunTool({"boot", l_machine.Root()}).nExit, 0);
+    EXPECT_TRUE(win::net::ShareConnections().empty());
+    EXPECT_NE(Net(l_machine, {}).strOut.find("connections:\n  (none)\n"), std::string::npos);
+}
