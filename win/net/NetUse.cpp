@@ -104,63 +104,51 @@ NET_API_STATUS NetUseAdd(const wchar_t* p_pszServerName, DWORD p_nLevel, BYTE* p
     const std::wstring l_strShareFold = text::ToUpper(l_remote.full.strShare);
     const std::wstring l_strFold = text::ToUpper(l_remote.strCanonical);
 
-    DWORD l_dwError = 0;
-    auto l_pStore = net::NetworkStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    net::NetworkTransaction l_tx(*l_pStore);
-    if (l_tx.Error()) return l_tx.Error();
-
-    std::int64_t l_nExisting = 0, l_nTree = 0;
-    {
-        auto l_stmt = l_pStore->Prepare(
-            "SELECT id, fold, share, user, tree FROM connections WHERE server = ? ORDER BY id");
-        l_stmt.Bind(1, l_strServerFold);
-        while (l_stmt.Step()) {
-            // One session per server: its user holds every connection to it.
-            if (!text::EqualNoCase(l_stmt.Text(3), l_strUser))
-                return ERROR_SESSION_CREDENTIAL_CONFLICT;
-            if (l_stmt.Text(1) == l_strFold) l_nExisting = l_stmt.Int(0);
-            if (!l_nTree && l_stmt.Text(2) == l_strShareFold) l_nTree = l_stmt.Int(4);
+    return net::NetworkStore::Write([&](net::NetworkStore& p_store) -> DWORD {
+        std::int64_t l_nExisting = 0, l_nTree = 0;
+        {
+            auto l_stmt = p_store.Prepare(
+                "SELECT id, fold, share, user, tree FROM connections WHERE server = ? ORDER BY id");
+            l_stmt.Bind(1, l_strServerFold);
+            while (l_stmt.Step()) {
+                // One session per server: its user holds every connection to it.
+                if (!text::EqualNoCase(l_stmt.Text(3), l_strUser))
+                    return ERROR_SESSION_CREDENTIAL_CONFLICT;
+                if (l_stmt.Text(1) == l_strFold) l_nExisting = l_stmt.Int(0);
+                if (!l_nTree && l_stmt.Text(2) == l_strShareFold) l_nTree = l_stmt.Int(4);
+            }
+            if (l_stmt.Error()) return l_stmt.Error();
         }
-        if (l_stmt.Error()) return l_stmt.Error();
-    }
-    if (auto l_logon = machine::ShareLogon(l_remote.full.strServer, l_remote.full.strShare)) {
-        // The user is compared without case, the password exactly, as a logon does.
-        if (!text::EqualNoCase(l_strUser, l_logon->strUser) ||
-            l_strPassword != l_logon->strPassword)
-            return ERROR_LOGON_FAILURE;
-    }
-    if (!l_remote.full.elements.empty()) {
-        if (DWORD l_dw = path::MapShareFolder(l_remote.full, l_mapped)) return l_dw;
-        if (!l_mapped.bExists || !l_mapped.bIsDirectory) return ERROR_BAD_NET_NAME;
-    }
-
-    DWORD l_dw = 0;
-    if (l_nExisting) {
-        l_dw = l_pStore->Prepare("UPDATE connections SET uses = uses + 1 WHERE id = ?")
-                   .Bind(1, l_nExisting)
-                   .Run();
-    } else {
-        l_dw = l_pStore
-                   ->Prepare("INSERT INTO connections(remote, fold, server, share, user, uses, "
-                             "tree) VALUES(?, ?, ?, ?, ?, 1, ?)")
-                   .Bind(1, l_remote.strCanonical)
-                   .Bind(2, l_strFold)
-                   .Bind(3, l_strServerFold)
-                   .Bind(4, l_strShareFold)
-                   .Bind(5, l_strUser)
-                   .Bind(6, l_nTree)
-                   .Run();
+        if (auto l_logon = machine::ShareLogon(l_remote.full.strServer, l_remote.full.strShare)) {
+            // The user is compared without case, the password exactly, as a logon does.
+            if (!text::EqualNoCase(l_strUser, l_logon->strUser) ||
+                l_strPassword != l_logon->strPassword)
+                return ERROR_LOGON_FAILURE;
+        }
+        if (!l_remote.full.elements.empty()) {
+            if (DWORD l_dw = path::MapShareFolder(l_remote.full, l_mapped)) return l_dw;
+            if (!l_mapped.bExists || !l_mapped.bIsDirectory) return ERROR_BAD_NET_NAME;
+        }
+        if (l_nExisting)
+            return p_store.Prepare("UPDATE connections SET uses = uses + 1 WHERE id = ?")
+                .Bind(1, l_nExisting)
+                .Run();
+        DWORD l_dw =
+            p_store
+                .Prepare("INSERT INTO connections(remote, fold, server, share, user, uses, "
+                         "tree) VALUES(?, ?, ?, ?, ?, 1, ?)")
+                .Bind(1, l_remote.strCanonical)
+                .Bind(2, l_strFold)
+                .Bind(3, l_strServerFold)
+                .Bind(4, l_strShareFold)
+                .Bind(5, l_strUser)
+                .Bind(6, l_nTree)
+                .Run();
         // The first connection to a share opens its tree, named by its own id.
-        if (!l_dw && !l_nTree)
-            l_dw = l_pStore
-                       ->Prepare("UPDATE connections SET tree = id WHERE id = "
-                                 "last_insert_rowid()")
-                       .Run();
-    }
-    if (l_dw) return l_dw;
-    return l_tx.Commit();
+        if (l_dw || l_nTree) return l_dw;
+        return p_store.Prepare("UPDATE connections SET tree = id WHERE id = last_insert_rowid()")
+            .Run();
+    });
 }
 
 NET_API_STATUS NetUseDel(const wchar_t* p_pszServerName, const wchar_t* p_pszUseName,
@@ -171,43 +159,32 @@ NET_API_STATUS NetUseDel(const wchar_t* p_pszServerName, const wchar_t* p_pszUse
     if (ParseRemoteName(p_pszUseName, l_remote) != ERROR_SUCCESS) return NERR_UseNotFound;
     const std::wstring l_strFold = text::ToUpper(l_remote.strCanonical);
 
-    DWORD l_dwError = 0;
-    auto l_pStore = net::NetworkStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    net::NetworkTransaction l_tx(*l_pStore);
-    if (l_tx.Error()) return l_tx.Error();
-
-    std::int64_t l_nId = 0, l_nUses = 0, l_nTree = 0;
-    {
-        auto l_stmt = l_pStore->Prepare("SELECT id, uses, tree FROM connections WHERE fold = ?");
-        l_stmt.Bind(1, l_strFold);
-        if (l_stmt.Step()) {
+    return net::NetworkStore::Write([&](net::NetworkStore& p_store) -> DWORD {
+        std::int64_t l_nId = 0, l_nUses = 0, l_nTree = 0;
+        {
+            auto l_stmt = p_store.Prepare("SELECT id, uses, tree FROM connections WHERE fold = ?");
+            l_stmt.Bind(1, l_strFold);
+            if (!l_stmt.Step()) return l_stmt.Error() ? l_stmt.Error() : NERR_UseNotFound;
             l_nId = l_stmt.Int(0);
             l_nUses = l_stmt.Int(1);
             l_nTree = l_stmt.Int(2);
         }
-        if (DWORD l_dw = l_stmt.Run()) return l_dw;
-    }
-    if (!l_nId) return NERR_UseNotFound;
-    if (l_nUses > 1) {
-        DWORD l_dw = l_pStore->Prepare("UPDATE connections SET uses = uses - 1 WHERE id = ?")
-                         .Bind(1, l_nId)
-                         .Run();
-        return l_dw ? l_dw : l_tx.Commit();
-    }
-    bool l_bLastOfTree = true;
-    {
-        auto l_stmt =
-            l_pStore->Prepare("SELECT count(*) FROM connections WHERE tree = ? AND id <> ?");
-        l_stmt.Bind(1, l_nTree).Bind(2, l_nId);
-        if (l_stmt.Step()) l_bLastOfTree = l_stmt.Int(0) == 0;
-        if (DWORD l_dw = l_stmt.Run()) return l_dw;
-    }
-    if (l_bLastOfTree && p_nForceLevel < USE_LOTS_OF_FORCE && OpenOnTree(l_nTree) > 0)
-        return ERROR_OPEN_FILES;
-    DWORD l_dw = l_pStore->Prepare("DELETE FROM connections WHERE id = ?").Bind(1, l_nId).Run();
-    return l_dw ? l_dw : l_tx.Commit();
+        if (l_nUses > 1)
+            return p_store.Prepare("UPDATE connections SET uses = uses - 1 WHERE id = ?")
+                .Bind(1, l_nId)
+                .Run();
+        bool l_bLastOfTree = true;
+        {
+            auto l_stmt =
+                p_store.Prepare("SELECT count(*) FROM connections WHERE tree = ? AND id <> ?");
+            l_stmt.Bind(1, l_nTree).Bind(2, l_nId);
+            if (!l_stmt.Step()) return l_stmt.Error() ? l_stmt.Error() : ERROR_GEN_FAILURE;
+            l_bLastOfTree = l_stmt.Int(0) == 0;
+        }
+        if (l_bLastOfTree && p_nForceLevel < USE_LOTS_OF_FORCE && OpenOnTree(l_nTree) > 0)
+            return ERROR_OPEN_FILES;
+        return p_store.Prepare("DELETE FROM connections WHERE id = ?").Bind(1, l_nId).Run();
+    });
 }
 
 namespace net {

@@ -29,43 +29,29 @@ std::vector<LiveAddress> LiveAddresses() {
 DWORD AddLiveAddress(LiveAddress& p_address) {
     Ipv4 l_address = 0;
     if (!ParseIpv4(p_address.strAddress, l_address)) return ERROR_INVALID_PARAMETER;
-    DWORD l_dwError = 0;
-    auto l_pStore = NetworkStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    NetworkTransaction l_tx(*l_pStore);
-    if (l_tx.Error()) return l_tx.Error();
-    DWORD l_dw = l_pStore
-                     ->Prepare("INSERT INTO addresses(address, mask, adapter, added) "
-                               "VALUES(?, ?, ?, ?)")
-                     .Bind(1, FormatIpv4(l_address))
-                     .Bind(2, p_address.strMask)
-                     .Bind(3, static_cast<std::int64_t>(p_address.nAdapterIndex))
-                     .Bind(4, static_cast<std::int64_t>(p_address.bAdded ? 1 : 0))
-                     .Run();
-    if (l_dw) return l_dw;
-    auto l_stmt = l_pStore->Prepare("SELECT last_insert_rowid()");
-    if (!l_stmt.Step()) return l_stmt.Error() ? l_stmt.Error() : ERROR_GEN_FAILURE;
-    DWORD l_nContext = static_cast<DWORD>(l_stmt.Int(0));
-    l_stmt.Run();
-    if ((l_dw = l_tx.Commit())) return l_dw;
-    p_address.nContext = l_nContext;
-    return ERROR_SUCCESS;
+    DWORD l_nContext = 0;
+    DWORD l_dw = NetworkStore::Write([&](NetworkStore& p_store) {
+        auto l_stmt = p_store.Prepare("INSERT INTO addresses(address, mask, adapter, added) "
+                                      "VALUES(?, ?, ?, ?) RETURNING context");
+        l_stmt.Bind(1, FormatIpv4(l_address))
+            .Bind(2, p_address.strMask)
+            .Bind(3, static_cast<std::int64_t>(p_address.nAdapterIndex))
+            .Bind(4, static_cast<std::int64_t>(p_address.bAdded ? 1 : 0));
+        if (!l_stmt.Step()) return l_stmt.Error() ? l_stmt.Error() : ERROR_GEN_FAILURE;
+        l_nContext = static_cast<DWORD>(l_stmt.Int(0));
+        return l_stmt.Run();
+    });
+    if (!l_dw) p_address.nContext = l_nContext;
+    return l_dw;
 }
 
 DWORD RemoveLiveAddress(DWORD p_nContext) {
-    DWORD l_dwError = 0;
-    auto l_pStore = NetworkStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    NetworkTransaction l_tx(*l_pStore);
-    if (l_tx.Error()) return l_tx.Error();
-    auto l_stmt = l_pStore->Prepare("DELETE FROM addresses WHERE context = ? RETURNING context");
-    l_stmt.Bind(1, static_cast<std::int64_t>(p_nContext));
-    const bool l_bFound = l_stmt.Step();
-    if (DWORD l_dw = l_stmt.Run()) return l_dw;
-    if (!l_bFound) return ERROR_INVALID_PARAMETER;
-    return l_tx.Commit();
+    return NetworkStore::Write([&](NetworkStore& p_store) {
+        auto l_stmt = p_store.Prepare("DELETE FROM addresses WHERE context = ? RETURNING context");
+        l_stmt.Bind(1, static_cast<std::int64_t>(p_nContext));
+        if (!l_stmt.Step()) return l_stmt.Error() ? l_stmt.Error() : ERROR_INVALID_PARAMETER;
+        return l_stmt.Run();
+    });
 }
 
 std::vector<ShareConnection> ShareConnections() {
@@ -77,15 +63,10 @@ std::vector<ShareConnection> ShareConnections() {
 }
 
 DWORD ResetForBoot() {
-    DWORD l_dwError = 0;
-    auto l_pStore = NetworkStore::ForMachine(l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    NetworkTransaction l_tx(*l_pStore);
-    if (l_tx.Error()) return l_tx.Error();
-    if (DWORD l_dw = l_pStore->Prepare("DELETE FROM connections").Run()) return l_dw;
-    if (DWORD l_dw = l_pStore->Prepare("DELETE FROM addresses WHERE added = 1").Run()) return l_dw;
-    return l_tx.Commit();
+    return NetworkStore::Write([](NetworkStore& p_store) {
+        if (DWORD l_dw = p_store.Prepare("DELETE FROM connections").Run()) return l_dw;
+        return p_store.Prepare("DELETE FROM addresses WHERE added = 1").Run();
+    });
 }
 
 } // namespace win::net

@@ -5,9 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <thread>
-
 namespace win::net {
 
 namespace {
@@ -69,21 +66,23 @@ std::shared_ptr<NetworkStore> NetworkStore::ForMachine(DWORD& p_dwError) {
 }
 
 NetworkStore::~NetworkStore() {
-    for (auto& l_kv : m_statements) sqlite3_finalize(l_kv.second);
+    m_statements.Clear(); // the statements go before their connection
     if (m_pDb) sqlite3_close(m_pDb);
 }
 
 DWORD NetworkStore::Exec(const char* p_pszSql) {
-    // A journal-mode change while another process opens the same new file skips the busy
-    // handler; it is tried again until the busy timeout.
-    const auto l_deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-    for (;;) {
-        int l_nRc = sqlite3_exec(m_pDb, p_pszSql, nullptr, nullptr, nullptr);
-        if ((l_nRc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > l_deadline)
-            return registry::Win32FromSqlite(l_nRc);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return registry::ExecRetrying(m_pDb, p_pszSql, kBusyTimeoutMs);
+}
+
+DWORD NetworkStore::Write(const std::function<DWORD(NetworkStore&)>& p_write) {
+    DWORD l_dwError = 0;
+    auto l_pStore = ForMachine(l_dwError);
+    if (!l_pStore) return l_dwError;
+    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
+    NetworkTransaction l_tx(*l_pStore);
+    if (l_tx.Error()) return l_tx.Error();
+    if (DWORD l_dw = p_write(*l_pStore)) return l_dw;
+    return l_tx.Commit();
 }
 
 DWORD NetworkStore::Init(const std::string& p_strPath) {
@@ -103,14 +102,7 @@ DWORD NetworkStore::Init(const std::string& p_strPath) {
 }
 
 registry::Statement NetworkStore::Prepare(const char* p_pszSql) {
-    auto l_it = m_statements.find(p_pszSql);
-    if (l_it != m_statements.end()) return registry::Statement(l_it->second);
-    sqlite3_stmt* l_pStmt = nullptr;
-    if (sqlite3_prepare_v3(m_pDb, p_pszSql, -1, SQLITE_PREPARE_PERSISTENT, &l_pStmt, nullptr) !=
-        SQLITE_OK)
-        return registry::Statement(nullptr);
-    m_statements.emplace(p_pszSql, l_pStmt);
-    return registry::Statement(l_pStmt);
+    return m_statements.Prepare(m_pDb, p_pszSql);
 }
 
 DWORD NetworkStore::Begin() {

@@ -16,14 +16,13 @@
 #include "win/net/NetworkState.h"
 #include "win/registry/Statement.h"
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace win::net {
 
@@ -46,6 +45,10 @@ public:
     DWORD Commit();
     void Rollback();
 
+    // Runs p_write on the attached machine's store in one write transaction, committed when it
+    // returns 0 and rolled back otherwise; its code, or the store's.
+    static DWORD Write(const std::function<DWORD(NetworkStore&)>& p_write);
+
     // The connections, from memory while no process has committed since they were read.
     DWORD Connections(std::vector<ShareConnection>& p_out);
 
@@ -58,7 +61,7 @@ private:
     std::recursive_mutex m_mutex;
     sqlite3* m_pDb = nullptr;
     std::weak_ptr<const void> m_wpMachine;
-    std::map<const char*, sqlite3_stmt*> m_statements;
+    registry::StatementCache m_statements;
     std::vector<ShareConnection> m_connections;
     bool m_bCacheValid = false;
     long long m_nDataVersion = -1;

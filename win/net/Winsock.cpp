@@ -69,16 +69,19 @@ bool WaitFor(int p_fd, bool p_bWrite, int p_nTimeoutMs, DWORD& p_dwError) {
     return true;
 }
 
+// The descriptor and mode of a connected stream socket; false with WSAENOTCONN set.
+bool ConnectedStream(SocketObject& p_socket, int& p_fd, bool& p_bNonBlocking) {
+    std::lock_guard<std::mutex> l_lock(p_socket.m_mutex);
+    if (p_socket.m_state != SocketObject::State::Connected) return Fail(WSAENOTCONN, false);
+    p_fd = p_socket.m_fd;
+    p_bNonBlocking = p_socket.m_bNonBlocking;
+    return true;
+}
+
 int StreamSend(SocketObject& p_socket, const char* p_pBuffer, int p_nLength) {
     int l_fd = -1;
     bool l_bNonBlocking = false;
-    {
-        std::lock_guard<std::mutex> l_lock(p_socket.m_mutex);
-        if (p_socket.m_state != SocketObject::State::Connected)
-            return Fail(WSAENOTCONN, SOCKET_ERROR);
-        l_fd = p_socket.m_fd;
-        l_bNonBlocking = p_socket.m_bNonBlocking;
-    }
+    if (!ConnectedStream(p_socket, l_fd, l_bNonBlocking)) return SOCKET_ERROR;
     int l_nDone = 0;
     // A blocking send returns once every byte is handed to the stack, as on Windows.
     while (l_nDone < p_nLength) {
@@ -104,13 +107,7 @@ int StreamSend(SocketObject& p_socket, const char* p_pBuffer, int p_nLength) {
 int StreamReceive(SocketObject& p_socket, char* p_pBuffer, int p_nLength) {
     int l_fd = -1;
     bool l_bNonBlocking = false;
-    {
-        std::lock_guard<std::mutex> l_lock(p_socket.m_mutex);
-        if (p_socket.m_state != SocketObject::State::Connected)
-            return Fail(WSAENOTCONN, SOCKET_ERROR);
-        l_fd = p_socket.m_fd;
-        l_bNonBlocking = p_socket.m_bNonBlocking;
-    }
+    if (!ConnectedStream(p_socket, l_fd, l_bNonBlocking)) return SOCKET_ERROR;
     if (p_nLength == 0) return 0;
     for (;;) {
         DWORD l_dwError = 0;
@@ -343,7 +340,7 @@ int connect(SOCKET p_s, const sockaddr* p_pName, int p_nNameLen) {
             l_pSocket->m_state = SocketObject::State::Dropped;
             return Fail(WSAEWOULDBLOCK, SOCKET_ERROR);
         }
-        l_pSocket->m_state = SocketObject::State::Connecting;
+        l_pSocket->m_state = SocketObject::State::Dropped; // no descriptor to poll meanwhile
         l_lock.unlock();
         Sleep(net::kConnectTimeoutMs);
         l_lock.lock();

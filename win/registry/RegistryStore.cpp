@@ -9,10 +9,7 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <map>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 namespace win::registry {
@@ -71,7 +68,7 @@ Current& TheCurrent() {
 } // namespace
 
 struct RegistryStore::Cache {
-    std::map<const char*, sqlite3_stmt*> m_statements;
+    StatementCache m_statements;
 };
 
 std::shared_ptr<RegistryStore> RegistryStore::ForMachine(DWORD& p_dwError) {
@@ -105,23 +102,12 @@ bool RegistryStore::IsCurrent() const {
 }
 
 RegistryStore::~RegistryStore() {
-    if (m_pCache)
-        for (auto& l_kv : m_pCache->m_statements) sqlite3_finalize(l_kv.second);
+    m_pCache.reset(); // the statements go before their connection
     if (m_pDb) sqlite3_close(m_pDb);
 }
 
 DWORD RegistryStore::Exec(const char* p_pszSql) {
-    // Some waits skip the busy handler: a change of journal mode while another process opens
-    // the same new file, a commit while a reader finishes. They are tried again until the
-    // busy timeout.
-    const auto l_deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-    for (;;) {
-        int l_nRc = sqlite3_exec(m_pDb, p_pszSql, nullptr, nullptr, nullptr);
-        if ((l_nRc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > l_deadline)
-            return Win32FromSqlite(l_nRc);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return ExecRetrying(m_pDb, p_pszSql, kBusyTimeoutMs);
 }
 
 DWORD RegistryStore::Init(const std::string& p_strPath) {
@@ -210,15 +196,7 @@ DWORD RegistryStore::MakeFreshKeys() {
 }
 
 Statement RegistryStore::Prepare(const char* p_pszSql) {
-    auto& l_statements = m_pCache->m_statements;
-    auto l_it = l_statements.find(p_pszSql);
-    if (l_it != l_statements.end()) return Statement(l_it->second);
-    sqlite3_stmt* l_pStmt = nullptr;
-    if (sqlite3_prepare_v3(m_pDb, p_pszSql, -1, SQLITE_PREPARE_PERSISTENT, &l_pStmt, nullptr) !=
-        SQLITE_OK)
-        return Statement(nullptr);
-    l_statements.emplace(p_pszSql, l_pStmt);
-    return Statement(l_pStmt);
+    return m_pCache->m_statements.Prepare(m_pDb, p_pszSql);
 }
 
 DWORD RegistryStore::Begin() {

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace win::registry {
 
 DWORD Win32FromSqlite(int p_nCode) {
@@ -28,6 +31,33 @@ DWORD Win32FromSqlite(int p_nCode) {
     default:
         return ERROR_REGISTRY_IO_FAILED;
     }
+}
+
+DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs) {
+    const auto l_deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(p_nTimeoutMs);
+    for (;;) {
+        int l_nRc = sqlite3_exec(p_pDb, p_pszSql, nullptr, nullptr, nullptr);
+        if ((l_nRc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > l_deadline)
+            return Win32FromSqlite(l_nRc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+Statement StatementCache::Prepare(sqlite3* p_pDb, const char* p_pszSql) {
+    auto l_it = m_statements.find(p_pszSql);
+    if (l_it != m_statements.end()) return Statement(l_it->second);
+    sqlite3_stmt* l_pStmt = nullptr;
+    if (sqlite3_prepare_v3(p_pDb, p_pszSql, -1, SQLITE_PREPARE_PERSISTENT, &l_pStmt, nullptr) !=
+        SQLITE_OK)
+        return Statement(nullptr);
+    m_statements.emplace(p_pszSql, l_pStmt);
+    return Statement(l_pStmt);
+}
+
+void StatementCache::Clear() {
+    for (auto& l_kv : m_statements) sqlite3_finalize(l_kv.second);
+    m_statements.clear();
 }
 
 Statement::~Statement() {

@@ -1,18 +1,26 @@
 #pragma once
-// Inside the registry: one prepared SQLite statement of the store's cache, reset and unbound
-// when it goes out of scope.
+// The SQLite stores of the machine (the registry, the network state): one prepared statement,
+// reset and unbound when it goes out of scope, the cache that keeps a connection's statements,
+// and a statement run that waits out another process's lock.
 
 #include "win/core/Types.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace win::registry {
 
 // The Win32 code for an SQLite result.
 DWORD Win32FromSqlite(int p_nCode);
+
+// Runs the SQL. Some lock waits skip SQLite's busy handler (a change of journal mode while
+// another process opens the same new file, a commit while a reader finishes); they are tried
+// again until p_nTimeoutMs have passed.
+DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs);
 
 // One prepared statement, reset and unbound when it goes out of scope.
 class Statement {
@@ -47,6 +55,22 @@ public:
 private:
     sqlite3_stmt* m_pStmt;
     DWORD m_dwError = 0;
+};
+
+// A connection's prepared statements, kept for its life and found by the address of their SQL
+// text (a literal). Clear them before the connection closes.
+class StatementCache {
+public:
+    StatementCache() = default;
+    ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    Statement Prepare(sqlite3* p_pDb, const char* p_pszSql);
+    void Clear();
+
+private:
+    std::map<const char*, sqlite3_stmt*> m_statements;
 };
 
 } // namespace win::registry
