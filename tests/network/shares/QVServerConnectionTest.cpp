@@ -2,7 +2,7 @@
 // password, and what Disconnect removes.
 
 #include "network/shares/QVServerConnection.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/network/NetworkMachine.h"
 #include "win/Windows.h"
 #include "win/net/NetUse.h"
 #include "win/net/NetworkState.h"
@@ -27,9 +27,9 @@ const char* const kServer = "[Hosts]\n"
                             "User=backup\n"
                             "Password=s3cret\n";
 
-class ServerConnectionTest : public ::testing::Test, public qvtest::NetworkFixture {
+class ServerConnectionTest : public ::testing::Test, public qvtest::NetworkMachine {
 protected:
-    ServerConnectionTest() : qvtest::NetworkFixture(kServer) {
+    ServerConnectionTest() : qvtest::NetworkMachine(kServer) {
         m_machine.WriteFile(L"\\\\FILESRV\\Backup\\m1\\a.txt", "backup");
         m_machine.MakeDir(L"\\\\10.10.10.31\\Backup");
     }

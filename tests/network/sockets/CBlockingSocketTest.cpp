@@ -4,7 +4,7 @@
 #include "network/sockets/CBlockingSocket.h"
 #include "network/sockets/CBlockingSocketException.h"
 #include "network/sockets/CHttpBlockingSocket.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/network/NetworkMachine.h"
 #include "tests/support/HostProcesses.h"
 #include "tests/support/LoopbackPeer.h"
 #include "win/core/Errors.h"
@@ -139,7 +139,7 @@ TEST(CBlockingSocket, ExchangesWithAPeer) {
     };
     for (const auto& c : l_cases) {
         LoopbackPeer l_peer(c.script);
-        qvtest::NetworkFixture l_net(l_peer.NetworkIni("10.10.10.20:2003"));
+        qvtest::NetworkMachine l_net(l_peer.NetworkIni("10.10.10.20:2003"));
         net::CHttpBlockingSocket l_socket;
         std::vector<std::string> l_seen;
         Thrown l_thrown = Catch([&] {
@@ -157,7 +157,7 @@ TEST(CBlockingSocket, ExchangesWithAPeer) {
 }
 
 TEST(CBlockingSocket, AConnectEndsAsTheMapSays) {
-    qvtest::NetworkFixture l_net("[Network]\n10.10.10.9:2003=drop\n");
+    qvtest::NetworkMachine l_net("[Network]\n10.10.10.9:2003=drop\n");
     struct Case {
         const char* host;
         const char* thrown;
@@ -183,7 +183,7 @@ TEST(CBlockingSocket, AConnectEndsAsTheMapSays) {
 }
 
 TEST(CBlockingSocketException, NamesTheOperationAndItsCode) {
-    qvtest::NetworkFixture l_net;
+    qvtest::NetworkMachine l_net;
     struct Case {
         int code;
         win::UINT size;
@@ -209,7 +209,7 @@ TEST(CBlockingSocketException, NamesTheOperationAndItsCode) {
 
 TEST(CHttpBlockingSocket, ANewSocketStartsWithoutTheLastExchangesBytes) {
     LoopbackPeer l_peer({LoopbackPeer::Send("abc\nrest"), LoopbackPeer::Close()});
-    qvtest::NetworkFixture l_net(l_peer.NetworkIni("10.10.10.20:2003"));
+    qvtest::NetworkMachine l_net(l_peer.NetworkIni("10.10.10.20:2003"));
     net::CHttpBlockingSocket l_socket;
     for (int l_i = 0; l_i < 2; ++l_i) {
         std::string l_strLine;
@@ -224,7 +224,7 @@ TEST(CHttpBlockingSocket, ANewSocketStartsWithoutTheLastExchangesBytes) {
 }
 
 TEST(CBlockingSocket, ASecondCreateClosesTheFirstSocket) {
-    qvtest::NetworkFixture l_net;
+    qvtest::NetworkMachine l_net;
     net::CBlockingSocket l_socket;
     l_socket.Create();
     win::SOCKET l_hFirst = l_socket.GetSocket();

@@ -2,7 +2,7 @@
 // last error of each failure.
 
 #include "network/sockets/IcmpPing.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/network/NetworkMachine.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/net/Echo.h"
@@ -30,7 +30,7 @@ const char* const kNetwork = "[Network]\n"
 } // namespace
 
 TEST(IcmpPing, AnswersAndFailuresAsTheHostsBehave) {
-    qvtest::NetworkFixture l_net(kNetwork);
+    qvtest::NetworkMachine l_net(kNetwork);
     win::net::LiveAddress l_live;
     l_live.strAddress = L"192.168.5.10";
     l_live.strMask = L"255.255.255.0";
@@ -73,7 +73,7 @@ TEST(IcmpPing, AnswersAndFailuresAsTheHostsBehave) {
 }
 
 TEST(IcmpPing, TheRequestHasItsExactBytes) {
-    qvtest::NetworkFixture l_net;
+    qvtest::NetworkMachine l_net;
     auto l_request = net::IcmpPing::BuildRequest(32);
     ASSERT_EQ(l_request.size(), 44u);
     EXPECT_EQ(l_request[0], 8);

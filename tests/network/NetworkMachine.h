@@ -15,15 +15,15 @@
 
 namespace qvtest {
 
-class NetworkFixture {
+class NetworkMachine {
 public:
-    explicit NetworkFixture(const std::string& p_strExtraIni = "") : m_machine(p_strExtraIni) {
+    explicit NetworkMachine(const std::string& p_strExtraIni = "") : m_machine(p_strExtraIni) {
         m_pOldClock = win::SetClock(m_pClock);
         m_pLog = dbg::LoggerStream::Create(L"network-test.log", dbg::LoggerStream::kDefaultMaxSize);
         dbg::LogStreamAccess::Instance().SetStream(m_pLog);
         dbg::LogStreamAccess::Instance().SetLevel(9);
     }
-    ~NetworkFixture() {
+    ~NetworkMachine() {
         dbg::LogStreamAccess::Instance().SetStream(nullptr);
         dbg::LogStreamAccess::Instance().SetLevel(0);
         win::SetClock(m_pOldClock);
