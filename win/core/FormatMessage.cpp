@@ -70,6 +70,31 @@ const std::map<DWORD, const wchar_t*>& Messages() {
         {ERROR_NO_SUCH_USER, L"The specified account does not exist."},
         {ERROR_LOGON_FAILURE, L"The user name or password is incorrect."},
         {ERROR_NONE_MAPPED, L"No mapping between account names and security IDs was done."},
+        {ERROR_INVALID_LEVEL, L"The system call level is not correct."},
+        {ERROR_NO_TOKEN, L"An attempt was made to reference a token that does not exist."},
+        {ERROR_UNKNOWN_REVISION, L"The revision level is unknown."},
+        {ERROR_NO_IMPERSONATION_TOKEN,
+         L"An attempt has been made to operate on an impersonation token by a thread that is "
+         L"not currently impersonating a client."},
+        {ERROR_PASSWORD_EXPIRED, L"The specified account password has expired."},
+        {ERROR_ACCOUNT_DISABLED, L"This user can't sign in because this account is currently "
+                                 L"disabled."},
+        {ERROR_INVALID_ACL, L"The access control list (ACL) structure is invalid."},
+        {ERROR_INVALID_SID, L"The security ID structure is invalid."},
+        {ERROR_INVALID_SECURITY_DESCR, L"The security descriptor structure is invalid."},
+        {ERROR_ALLOTTED_SPACE_EXCEEDED,
+         L"No more memory is available for security information updates."},
+        {ERROR_BAD_IMPERSONATION_LEVEL, L"Either a required impersonation level was not "
+                                        L"provided, or the provided impersonation level is "
+                                        L"invalid."},
+        {ERROR_SPECIAL_ACCOUNT, L"Cannot perform this operation on built-in accounts."},
+        {ERROR_NO_SUCH_ALIAS, L"The specified local group does not exist."},
+        {ERROR_MEMBER_IN_ALIAS, L"The specified account name is already a member of the group."},
+        {ERROR_ALIAS_EXISTS, L"The specified local group already exists."},
+        {ERROR_NO_SUCH_MEMBER, L"A new member could not be added to or removed from the local "
+                               L"group because the member does not exist."},
+        {ERROR_INVALID_MEMBER, L"A new member could not be added to a local group because the "
+                               L"member has the wrong account type."},
         {ERROR_TIMEOUT, L"This operation returned because the timeout period expired."},
     };
     return s_messages;

@@ -6,6 +6,7 @@
 #include "win/fs/Files.h"
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
+#include "win/security/FileSecurity.h"
 #include "win/text/Encoding.h"
 
 #include <cerrno>
@@ -114,6 +115,7 @@ BOOL MoveFileEx(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, DWORD p_d
             return Fail(ERROR_SHARING_VIOLATION, FALSE); // into itself
         if (::rename(l_from.strHost.c_str(), l_to.strHost.c_str()) != 0)
             return Fail(Win32FromErrno(errno), FALSE);
+        security::MovePathSecurity(l_from.full.ToString(), l_to.full.ToString());
         return Succeed();
     }
     if (!l_bSameVolume && !(p_dwFlags & MOVEFILE_COPY_ALLOWED))
@@ -122,6 +124,8 @@ BOOL MoveFileEx(const wchar_t* p_pszExisting, const wchar_t* p_pszNew, DWORD p_d
     l_dw = MoveHostFile(l_from.strHost, l_to.strHost);
     if (l_dw) return Fail(l_dw, FALSE);
     if (p_dwFlags & MOVEFILE_WRITE_THROUGH) ::sync();
+    // The descriptor goes with the file, also to another drive.
+    security::MovePathSecurity(l_from.full.ToString(), l_to.full.ToString());
     return Succeed();
 }
 
@@ -138,6 +142,7 @@ BOOL DeleteFile(const wchar_t* p_pszFileName) {
     if (IsReadOnly(l_m.strHost)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     if (fs::IsLockedAgainstDelete(l_m.strHost)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
     if (::unlink(l_m.strHost.c_str()) != 0) return Fail(Win32FromErrno(errno), FALSE);
+    security::ForgetPathSecurity(l_m.full.ToString());
     return Succeed();
 }
 
@@ -163,6 +168,7 @@ BOOL RemoveDirectory(const wchar_t* p_pszPathName) {
         if (errno == ENOTEMPTY || errno == EEXIST) return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
         return Fail(Win32FromErrno(errno), FALSE);
     }
+    security::ForgetPathSecurity(l_m.full.ToString());
     return Succeed();
 }
 
@@ -177,6 +183,8 @@ DWORD GetFileAttributes(const wchar_t* p_pszFileName) {
     DWORD l_dwAttr = fs::AttributesFromStat(l_st);
     if (l_m.bReadOnlyVolume && !(l_dwAttr & FILE_ATTRIBUTE_DIRECTORY))
         l_dwAttr = (l_dwAttr & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY;
+    if (fs::IsHostLink(l_m.strHost))
+        l_dwAttr = (l_dwAttr & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     return l_dwAttr;
 }
 

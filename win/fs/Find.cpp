@@ -133,7 +133,8 @@ bool FillEntry(const std::string& p_strBase, const std::string& p_strHost,
                const std::wstring& p_strName, WIN32_FIND_DATAW& p_data) {
     struct stat l_st;
     if (::lstat(p_strHost.c_str(), &l_st) != 0) return false;
-    if (S_ISLNK(l_st.st_mode)) {
+    const bool l_bLink = S_ISLNK(l_st.st_mode);
+    if (l_bLink) {
         // A host link is listed only when it leads to a place the path map would follow: on
         // the same drive or share, never to machine.ini or another drive's files.
         char l_szReal[PATH_MAX];
@@ -147,6 +148,10 @@ bool FillEntry(const std::string& p_strBase, const std::string& p_strHost,
     if (p_strName.size() >= MAX_PATH) return false;
     p_data = WIN32_FIND_DATAW();
     p_data.dwFileAttributes = fs::AttributesFromStat(l_st);
+    // A link is what Windows calls a reparse point: walks that must not loop skip it.
+    if (l_bLink)
+        p_data.dwFileAttributes =
+            (p_data.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
     p_data.ftCreationTime = fs::FileTimeFromTimespec(l_st.st_ctim);
     p_data.ftLastAccessTime = fs::FileTimeFromTimespec(l_st.st_atim);
     p_data.ftLastWriteTime = fs::FileTimeFromTimespec(l_st.st_mtim);

@@ -26,6 +26,11 @@ DWORD AttributesFromStat(const struct stat& p_st) {
     return l_dw;
 }
 
+bool IsHostLink(const std::string& p_strHost) {
+    struct stat l_st;
+    return ::lstat(p_strHost.c_str(), &l_st) == 0 && S_ISLNK(l_st.st_mode);
+}
+
 mode_t ModeWithAttributes(mode_t p_mode, DWORD p_dwAttributes) {
     mode_t l_mode = p_mode & ~(S_IWUSR | S_ISVTX | S_ISGID | S_IXOTH);
     l_mode |= S_IRUSR;

@@ -15,6 +15,9 @@ DWORD AttributesFromStat(const struct stat& p_st);
 // The mode that holds the attributes, keeping the other bits of p_mode.
 mode_t ModeWithAttributes(mode_t p_mode, DWORD p_dwAttributes);
 
+// Whether the host path is itself a link, which Windows shows as a reparse point.
+bool IsHostLink(const std::string& p_strHost);
+
 FILETIME FileTimeFromTimespec(const struct timespec& p_ts);
 struct timespec TimespecFromFileTime(const FILETIME& p_ft);
 

@@ -25,6 +25,10 @@ HANDLE GetCurrentProcess() {
     return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 }
 
+HANDLE GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2));
+}
+
 DWORD GetCurrentProcessId() {
     return static_cast<DWORD>(::getpid());
 }

@@ -4,6 +4,7 @@
 #include "win/machine/Machine.h"
 #include "win/registry/KeyTree.h"
 #include "win/registry/WriteTransaction.h"
+#include "win/security/Token.h"
 
 #include <mutex>
 
@@ -21,8 +22,11 @@ struct MappedRoot {
 
 // Where the predefined keys that are no roots of their own live, as on Windows.
 DWORD MappedPlace(HKEY p_hKey, MappedRoot& p_out) {
-    if (p_hKey == HKEY_CURRENT_USER)
-        p_out = {kUsersId, {CurrentUserKeyName()}};
+    if (p_hKey == HKEY_CURRENT_USER) {
+        std::wstring l_strUser = CurrentUserKeyName();
+        if (l_strUser.empty()) return ERROR_NO_SUCH_USER;
+        p_out = {kUsersId, {l_strUser}};
+    }
     else if (p_hKey == HKEY_CURRENT_CONFIG)
         p_out = {kLocalMachineId,
                  {L"SYSTEM", L"CurrentControlSet", L"Hardware Profiles", L"Current"}};
@@ -143,7 +147,7 @@ DWORD SplitSubKey(const wchar_t* p_pszSubKey, std::vector<std::wstring>& p_eleme
 }
 
 std::wstring CurrentUserKeyName() {
-    return machine::Setting(L"UserSid", L"S-1-5-21-1000-1000-1000-1000");
+    return token::UserSidText();
 }
 
 } // namespace win::registry

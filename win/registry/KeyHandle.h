@@ -48,7 +48,7 @@ REGSAM EffectiveAccess(REGSAM p_access);
 // ERROR_INVALID_PARAMETER.
 DWORD SplitSubKey(const wchar_t* p_pszSubKey, std::vector<std::wstring>& p_elements);
 
-// The current user's key below HKEY_USERS: machine.ini [Machine] UserSid.
+// The current user's key below HKEY_USERS: the SID of the account the process runs as.
 std::wstring CurrentUserKeyName();
 
 } // namespace win::registry

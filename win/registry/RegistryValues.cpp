@@ -139,16 +139,9 @@ LSTATUS RegGetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_siRequested,
         if (!l_stmt.Step()) return Answer(l_stmt.Error() ? l_stmt.Error() : ERROR_KEY_DELETED);
         l_stored = l_stmt.BlobString(0);
     }
-    security::DescriptorParts l_parts, l_out;
+    security::DescriptorParts l_parts;
     if (!security::ParseDescriptor(l_stored, l_parts)) return Answer(ERROR_INVALID_SECURITY_DESCR);
-    if (p_siRequested & OWNER_SECURITY_INFORMATION) l_out.owner = l_parts.owner;
-    if (p_siRequested & GROUP_SECURITY_INFORMATION) l_out.group = l_parts.group;
-    if (p_siRequested & SACL_SECURITY_INFORMATION) l_out.sacl = l_parts.sacl;
-    if (p_siRequested & DACL_SECURITY_INFORMATION) l_out.dacl = l_parts.dacl;
-    l_out.wControl =
-        security::MergeControl(0, l_parts.wControl, p_siRequested & SACL_SECURITY_INFORMATION,
-                               p_siRequested & DACL_SECURITY_INFORMATION);
-    std::string l_bytes = security::BuildDescriptor(l_out);
+    std::string l_bytes = security::BuildDescriptor(security::SelectParts(l_parts, p_siRequested));
     if (!p_pDescriptor || *p_pcbDescriptor < l_bytes.size()) {
         *p_pcbDescriptor = static_cast<DWORD>(l_bytes.size());
         return Answer(ERROR_INSUFFICIENT_BUFFER);
@@ -182,13 +175,7 @@ LSTATUS RegSetKeySecurity(HKEY p_hKey, SECURITY_INFORMATION p_si,
     if (!security::ParseDescriptor(l_stmt.BlobString(0), l_parts))
         l_parts = security::DescriptorParts();
     l_stmt.Run();
-    if (p_si & OWNER_SECURITY_INFORMATION) l_parts.owner = l_new.owner;
-    if (p_si & GROUP_SECURITY_INFORMATION) l_parts.group = l_new.group;
-    if (p_si & SACL_SECURITY_INFORMATION) l_parts.sacl = l_new.sacl;
-    if (p_si & DACL_SECURITY_INFORMATION) l_parts.dacl = l_new.dacl;
-    l_parts.wControl =
-        security::MergeControl(l_parts.wControl, l_new.wControl, p_si & SACL_SECURITY_INFORMATION,
-                               p_si & DACL_SECURITY_INFORMATION);
+    security::ReplaceParts(l_parts, l_new, p_si);
     std::string l_bytes = security::BuildDescriptor(l_parts);
     DWORD l_dw = l_store.Prepare("UPDATE keys SET security = ?2 WHERE id = ?1")
                      .Bind(1, l_key.nId)

@@ -1,5 +1,8 @@
 #include "win/security/SecurityDescriptor.h"
 
+#include "win/security/Acl.h"
+#include "win/security/Sid.h"
+
 #include <cstring>
 
 namespace win::security {
@@ -45,13 +48,24 @@ bool TakeAbsolute(const BYTE* p_p, bool p_bSid, std::string& p_out) {
     return true;
 }
 
+// The SIDs valid, the lists well formed: what a descriptor must be before it is stored.
+bool CheckParts(const DescriptorParts& p_parts) {
+    SidBytes l_sid;
+    std::vector<Ace> l_aces;
+    for (const std::string* l_pSid : {&p_parts.owner, &p_parts.group})
+        if (!l_pSid->empty() && !ReadSid(l_pSid->data(), l_sid, l_pSid->size())) return false;
+    for (const std::string* l_pAcl : {&p_parts.sacl, &p_parts.dacl})
+        if (!l_pAcl->empty() && !ParseAcl(l_pAcl->data(), l_aces)) return false;
+    return true;
+}
+
 bool ReadSelfRelative(const BYTE* p_p, size_t p_nSize, DescriptorParts& p_out) {
     if (p_p[0] != 1) return false;
     p_out.wControl = Load<WORD>(p_p + 2) & static_cast<WORD>(~SE_SELF_RELATIVE);
     return TakePart(p_p, p_nSize, Load<DWORD>(p_p + 4), true, p_out.owner) &&
            TakePart(p_p, p_nSize, Load<DWORD>(p_p + 8), true, p_out.group) &&
            TakePart(p_p, p_nSize, Load<DWORD>(p_p + 12), false, p_out.sacl) &&
-           TakePart(p_p, p_nSize, Load<DWORD>(p_p + 16), false, p_out.dacl);
+           TakePart(p_p, p_nSize, Load<DWORD>(p_p + 16), false, p_out.dacl) && CheckParts(p_out);
 }
 
 } // namespace
@@ -75,7 +89,9 @@ bool ReadDescriptor(const void* p_pDescriptor, DescriptorParts& p_out) {
            TakeAbsolute(l_abs.pGroup, true, p_out.group) &&
            TakeAbsolute((l_wControl & SE_SACL_PRESENT) ? l_abs.pSacl : nullptr, false,
                         p_out.sacl) &&
-           TakeAbsolute((l_wControl & SE_DACL_PRESENT) ? l_abs.pDacl : nullptr, false, p_out.dacl);
+           TakeAbsolute((l_wControl & SE_DACL_PRESENT) ? l_abs.pDacl : nullptr, false,
+                        p_out.dacl) &&
+           CheckParts(p_out);
 }
 
 bool ParseDescriptor(const std::string& p_bytes, DescriptorParts& p_out) {
@@ -111,6 +127,27 @@ WORD MergeControl(WORD p_wOld, WORD p_wNew, bool p_bSacl, bool p_bDacl) {
     if (p_bSacl) l_w = static_cast<WORD>((l_w & ~kSaclControl) | (p_wNew & kSaclControl));
     if (p_bDacl) l_w = static_cast<WORD>((l_w & ~kDaclControl) | (p_wNew & kDaclControl));
     return l_w;
+}
+
+DescriptorParts SelectParts(const DescriptorParts& p_stored, SECURITY_INFORMATION p_si) {
+    DescriptorParts l_out;
+    if (p_si & OWNER_SECURITY_INFORMATION) l_out.owner = p_stored.owner;
+    if (p_si & GROUP_SECURITY_INFORMATION) l_out.group = p_stored.group;
+    if (p_si & SACL_SECURITY_INFORMATION) l_out.sacl = p_stored.sacl;
+    if (p_si & DACL_SECURITY_INFORMATION) l_out.dacl = p_stored.dacl;
+    l_out.wControl = MergeControl(0, p_stored.wControl, p_si & SACL_SECURITY_INFORMATION,
+                                  p_si & DACL_SECURITY_INFORMATION);
+    return l_out;
+}
+
+void ReplaceParts(DescriptorParts& p_stored, const DescriptorParts& p_new, SECURITY_INFORMATION p_si) {
+    if (p_si & OWNER_SECURITY_INFORMATION) p_stored.owner = p_new.owner;
+    if (p_si & GROUP_SECURITY_INFORMATION) p_stored.group = p_new.group;
+    if (p_si & SACL_SECURITY_INFORMATION) p_stored.sacl = p_new.sacl;
+    if (p_si & DACL_SECURITY_INFORMATION) p_stored.dacl = p_new.dacl;
+    p_stored.wControl = MergeControl(p_stored.wControl, p_new.wControl,
+                                     p_si & SACL_SECURITY_INFORMATION,
+                                     p_si & DACL_SECURITY_INFORMATION);
 }
 
 } // namespace win::security

@@ -242,11 +242,12 @@ TEST(Registry, AFreshMachineHasTheKeysWindowsAlwaysHas) {
 }
 
 TEST(Registry, CurrentUserIsTheUsersKeyOfTheUser) {
-    qvtest::TestMachine l_machine("[Machine]\nUserSid=S-1-5-21-7-7-7-1001\n");
+    // The account of [Machine] UserName is made at first use, with the next RID.
+    qvtest::TestMachine l_machine("[Security]\nMachineSid=S-1-5-21-7-7-7\n");
     HKEY l_h = Create(HKEY_CURRENT_USER, L"Software\\Tolvek");
     ASSERT_EQ(SetSz(l_h, L"Restart", L"1"), 0);
     RegCloseKey(l_h);
-    ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, L"S-1-5-21-7-7-7-1001\\Software\\Tolvek", 0, KEY_READ, &l_h),
+    ASSERT_EQ(RegOpenKeyEx(HKEY_USERS, L"S-1-5-21-7-7-7-1000\\Software\\Tolvek", 0, KEY_READ, &l_h),
               0);
     EXPECT_EQ(GetSz(l_h, L"Restart"), L"1");
     RegCloseKey(l_h);
