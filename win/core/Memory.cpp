@@ -14,8 +14,8 @@ HANDLE const kProcessHeap = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>
 
 void* Allocate(std::size_t p_nBytes, bool p_bZero) {
     // A block of 0 bytes is still a block the caller frees.
-    void* l_p = p_bZero ? std::calloc(1, p_nBytes ? p_nBytes : 1)
-                        : std::malloc(p_nBytes ? p_nBytes : 1);
+    void* l_p =
+        p_bZero ? std::calloc(1, p_nBytes ? p_nBytes : 1) : std::malloc(p_nBytes ? p_nBytes : 1);
     if (!l_p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return l_p;
 }

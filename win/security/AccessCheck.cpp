@@ -37,8 +37,7 @@ void MapGenericMask(DWORD* p_pdwAccessMask, const GENERIC_MAPPING* p_pMapping) {
 
 BOOL AccessCheck(PSECURITY_DESCRIPTOR p_pDescriptor, HANDLE p_hClientToken, DWORD p_dwDesiredAccess,
                  const GENERIC_MAPPING* p_pMapping, PRIVILEGE_SET* p_pPrivilegeSet,
-                 DWORD* p_pnPrivilegeSetLength, DWORD* p_pdwGrantedAccess,
-                 BOOL* p_pbAccessStatus) {
+                 DWORD* p_pnPrivilegeSetLength, DWORD* p_pdwGrantedAccess, BOOL* p_pbAccessStatus) {
     auto l_pToken = LookupHandleAs<security::TokenObject>(p_hClientToken);
     if (!l_pToken) return Fail(ERROR_INVALID_HANDLE, FALSE);
     if (l_pToken->m_type != TokenImpersonation) return Fail(ERROR_NO_IMPERSONATION_TOKEN, FALSE);

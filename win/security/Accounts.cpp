@@ -114,8 +114,8 @@ bool FindUserByRid(SecurityStore& p_store, DWORD p_nRid, UserRecord& p_out) {
 }
 
 std::vector<UserRecord> ListUsers(SecurityStore& p_store, DWORD p_nFromRid) {
-    auto l_stmt = p_store.Db().Prepare("SELECT " QV_USER_COLUMNS
-                                       " FROM users WHERE rid >= ? ORDER BY rid");
+    auto l_stmt =
+        p_store.Db().Prepare("SELECT " QV_USER_COLUMNS " FROM users WHERE rid >= ? ORDER BY rid");
     l_stmt.Bind(1, static_cast<std::int64_t>(p_nFromRid));
     std::vector<UserRecord> l_users;
     while (l_stmt.Step()) l_users.push_back(ReadUser(l_stmt));
@@ -127,8 +127,8 @@ std::wstring UserSidText(SecurityStore& p_store, DWORD p_nRid) {
 }
 
 bool FindGroup(SecurityStore& p_store, const std::wstring& p_strName, GroupRecord& p_out) {
-    auto l_stmt = p_store.Db().Prepare(
-        "SELECT sid, name, comment, builtin FROM groups WHERE fold = ?");
+    auto l_stmt =
+        p_store.Db().Prepare("SELECT sid, name, comment, builtin FROM groups WHERE fold = ?");
     l_stmt.BindText(1, FoldName(p_strName));
     if (!l_stmt.Step()) return false;
     p_out = ReadGroup(l_stmt);
@@ -136,8 +136,8 @@ bool FindGroup(SecurityStore& p_store, const std::wstring& p_strName, GroupRecor
 }
 
 bool FindGroupBySid(SecurityStore& p_store, const std::wstring& p_strSid, GroupRecord& p_out) {
-    auto l_stmt = p_store.Db().Prepare(
-        "SELECT sid, name, comment, builtin FROM groups WHERE sid = ?");
+    auto l_stmt =
+        p_store.Db().Prepare("SELECT sid, name, comment, builtin FROM groups WHERE sid = ?");
     l_stmt.Bind(1, p_strSid);
     if (!l_stmt.Step()) return false;
     p_out = ReadGroup(l_stmt);
@@ -173,7 +173,7 @@ DWORD InsertUser(SecurityStore& p_store, UserRecord& p_user) {
     if (!p_user.nRid)
         if (DWORD l_dw = TakeRid(p_store, p_user.nRid)) return l_dw;
     auto l_stmt = p_store.Db().Prepare("INSERT INTO users(" QV_USER_COLUMNS
-                               ", fold) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                       ", fold) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     l_stmt.Bind(1, static_cast<std::int64_t>(p_user.nRid))
         .Bind(2, p_user.strName)
         .BindText(3, p_user.strHash)

@@ -110,7 +110,8 @@ BOOL AddAce(PACL p_pAcl, DWORD p_dwAceRevision, BYTE p_bType, DWORD p_dwFlags, D
     auto* l_p = reinterpret_cast<BYTE*>(p_pAcl);
     size_t l_nUsed = EntryOffset(l_p, p_pAcl->AceCount);
     std::string l_entry = security::BuildAcl({l_ace}).substr(sizeof(ACL));
-    if (l_nUsed + l_entry.size() > p_pAcl->AclSize) return Fail(ERROR_ALLOTTED_SPACE_EXCEEDED, FALSE);
+    if (l_nUsed + l_entry.size() > p_pAcl->AclSize)
+        return Fail(ERROR_ALLOTTED_SPACE_EXCEEDED, FALSE);
     std::memcpy(l_p + l_nUsed, l_entry.data(), l_entry.size());
     ++p_pAcl->AceCount;
     SetLastError(ERROR_SUCCESS);
@@ -162,7 +163,8 @@ BOOL GetAce(PACL p_pAcl, DWORD p_nAceIndex, void** p_ppAce) {
     std::vector<security::Ace> l_aces;
     if (!p_ppAce || !security::ParseAcl(p_pAcl, l_aces) || p_nAceIndex >= l_aces.size())
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    *p_ppAce = reinterpret_cast<BYTE*>(p_pAcl) + EntryOffset(reinterpret_cast<BYTE*>(p_pAcl), p_nAceIndex);
+    *p_ppAce =
+        reinterpret_cast<BYTE*>(p_pAcl) + EntryOffset(reinterpret_cast<BYTE*>(p_pAcl), p_nAceIndex);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

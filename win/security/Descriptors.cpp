@@ -58,8 +58,8 @@ BOOL SetSid(PSECURITY_DESCRIPTOR p_pDescriptor, PSID p_pSid, BOOL p_bDefaulted, 
     if (!l_p) return Fail(ERROR_INVALID_SECURITY_DESCR, FALSE);
     const WORD l_wFlag = p_bOwner ? SE_OWNER_DEFAULTED : SE_GROUP_DEFAULTED;
     (p_bOwner ? l_p->Owner : l_p->Group) = p_pSid;
-    l_p->Control = static_cast<WORD>(p_bDefaulted ? (l_p->Control | l_wFlag)
-                                                  : (l_p->Control & ~l_wFlag));
+    l_p->Control =
+        static_cast<WORD>(p_bDefaulted ? (l_p->Control | l_wFlag) : (l_p->Control & ~l_wFlag));
     return Succeed();
 }
 

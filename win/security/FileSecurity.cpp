@@ -93,7 +93,8 @@ DWORD OpenNamedKey(const std::wstring& p_strName, REGSAM p_access, HKEY& p_hKey)
                                    {L"CONFIG", HKEY_CURRENT_CONFIG}};
     const size_t l_nSlash = p_strName.find(L'\\');
     const std::wstring l_strRoot = p_strName.substr(0, l_nSlash);
-    const std::wstring l_strSub = l_nSlash == std::wstring::npos ? L"" : p_strName.substr(l_nSlash + 1);
+    const std::wstring l_strSub =
+        l_nSlash == std::wstring::npos ? L"" : p_strName.substr(l_nSlash + 1);
     for (const auto& l_root : s_roots)
         if (text::EqualNoCase(l_strRoot, l_root.pszName))
             return static_cast<DWORD>(
@@ -102,8 +103,8 @@ DWORD OpenNamedKey(const std::wstring& p_strName, REGSAM p_access, HKEY& p_hKey)
 }
 
 // Hands out a descriptor as the Get... calls do: in a local block, with pointers into it.
-DWORD AnswerDescriptor(const std::string& p_bytes, PSID* p_ppOwner, PSID* p_ppGroup,
-                       PACL* p_ppDacl, PACL* p_ppSacl, PSECURITY_DESCRIPTOR* p_ppDescriptor) {
+DWORD AnswerDescriptor(const std::string& p_bytes, PSID* p_ppOwner, PSID* p_ppGroup, PACL* p_ppDacl,
+                       PACL* p_ppSacl, PSECURITY_DESCRIPTOR* p_ppDescriptor) {
     if (!p_ppDescriptor && (p_ppOwner || p_ppGroup || p_ppDacl || p_ppSacl))
         return ERROR_INVALID_PARAMETER; // the pointers would point into a freed block
     if (!p_ppDescriptor) return ERROR_SUCCESS;
@@ -127,8 +128,8 @@ DWORD AnswerDescriptor(const std::string& p_bytes, PSID* p_ppOwner, PSID* p_ppGr
 security::DescriptorParts NamedParts(SECURITY_INFORMATION p_si, PSID p_pOwner, PSID p_pGroup,
                                      PACL p_pDacl, PACL p_pSacl, DWORD& p_dwError) {
     security::DescriptorParts l_parts;
-    SECURITY_DESCRIPTOR l_sd = {SECURITY_DESCRIPTOR_REVISION, 0, 0, p_pOwner, p_pGroup, p_pSacl,
-                                p_pDacl};
+    SECURITY_DESCRIPTOR l_sd = {
+        SECURITY_DESCRIPTOR_REVISION, 0, 0, p_pOwner, p_pGroup, p_pSacl, p_pDacl};
     if (p_si & DACL_SECURITY_INFORMATION) l_sd.Control |= SE_DACL_PRESENT;
     if (p_si & SACL_SECURITY_INFORMATION) l_sd.Control |= SE_SACL_PRESENT;
     if (p_si & PROTECTED_DACL_SECURITY_INFORMATION) l_sd.Control |= SE_DACL_PROTECTED;

@@ -51,7 +51,8 @@ BOOL Answer(const security::AccountRef& p_ref, PSID p_pSid, DWORD* p_pcbSid, wch
 BOOL LookupAccountName(const wchar_t* p_pszSystemName, const wchar_t* p_pszAccountName, PSID p_pSid,
                        DWORD* p_pcbSid, wchar_t* p_pszDomain, DWORD* p_pcchDomain,
                        SID_NAME_USE* p_pUse) {
-    if (!p_pszAccountName || !p_pcbSid || !p_pcchDomain) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (!p_pszAccountName || !p_pcbSid || !p_pcchDomain)
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
     DWORD l_dwError = 0;
     auto l_pStore = security::StoreFor(p_pszSystemName, l_dwError);
     if (!l_pStore) return Fail(l_dwError, FALSE);
@@ -78,7 +79,8 @@ BOOL LookupAccountSid(const wchar_t* p_pszSystemName, PSID p_pSid, wchar_t* p_ps
         std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
         if (!security::ResolveSid(*l_pStore, l_sid, l_ref)) return Fail(ERROR_NONE_MAPPED, FALSE);
     }
-    return Answer(l_ref, nullptr, nullptr, p_pszName, p_pcchName, p_pszDomain, p_pcchDomain, p_pUse);
+    return Answer(l_ref, nullptr, nullptr, p_pszName, p_pcchName, p_pszDomain, p_pcchDomain,
+                  p_pUse);
 }
 
 } // namespace win

@@ -23,18 +23,27 @@ public:
 
 // Account rights that are no privileges.
 const wchar_t* const kLogonRights[] = {
-    L"SeInteractiveLogonRight",     L"SeNetworkLogonRight",
-    L"SeBatchLogonRight",           L"SeServiceLogonRight",
-    L"SeRemoteInteractiveLogonRight", L"SeDenyInteractiveLogonRight",
-    L"SeDenyNetworkLogonRight",     L"SeDenyBatchLogonRight",
-    L"SeDenyServiceLogonRight",     L"SeDenyRemoteInteractiveLogonRight",
+    L"SeInteractiveLogonRight",
+    L"SeNetworkLogonRight",
+    L"SeBatchLogonRight",
+    L"SeServiceLogonRight",
+    L"SeRemoteInteractiveLogonRight",
+    L"SeDenyInteractiveLogonRight",
+    L"SeDenyNetworkLogonRight",
+    L"SeDenyBatchLogonRight",
+    L"SeDenyServiceLogonRight",
+    L"SeDenyRemoteInteractiveLogonRight",
 };
 
 // The privileges beyond those a token can hold today (LookupPrivilegeValue knows those).
 const wchar_t* const kMorePrivileges[] = {
-    L"SeIncreaseWorkingSetPrivilege", L"SeTimeZonePrivilege", L"SeCreateSymbolicLinkPrivilege",
-    L"SeRelabelPrivilege",            L"SeTrustedCredManAccessPrivilege",
-    L"SeEnableDelegationPrivilege",   L"SeSyncAgentPrivilege",
+    L"SeIncreaseWorkingSetPrivilege",
+    L"SeTimeZonePrivilege",
+    L"SeCreateSymbolicLinkPrivilege",
+    L"SeRelabelPrivilege",
+    L"SeTrustedCredManAccessPrivilege",
+    L"SeEnableDelegationPrivilege",
+    L"SeSyncAgentPrivilege",
 };
 
 // The right's name as Windows spells it; empty for an unknown one.
@@ -184,16 +193,15 @@ NTSTATUS LsaEnumerateAccountRights(LSA_HANDLE p_hPolicy, PSID p_pSid,
         while (l_stmt.Step()) l_rights.push_back(l_stmt.Text(0));
     }
     if (l_rights.empty()) return STATUS_OBJECT_NAME_NOT_FOUND;
-    void* l_p = security::BuildBlock(sizeof(LSA_UNICODE_STRING) * l_rights.size(),
-                                     [&](security::Block& p_block) {
-                                         for (size_t l_n = 0; l_n < l_rights.size(); ++l_n) {
-                                             auto& l_rec = p_block.Record<LSA_UNICODE_STRING>(l_n);
-                                             l_rec.Length = static_cast<WORD>(
-                                                 l_rights[l_n].size() * sizeof(wchar_t));
-                                             l_rec.MaximumLength = l_rec.Length + sizeof(wchar_t);
-                                             l_rec.Buffer = p_block.Put(l_rights[l_n]);
-                                         }
-                                     });
+    void* l_p = security::BuildBlock(
+        sizeof(LSA_UNICODE_STRING) * l_rights.size(), [&](security::Block& p_block) {
+            for (size_t l_n = 0; l_n < l_rights.size(); ++l_n) {
+                auto& l_rec = p_block.Record<LSA_UNICODE_STRING>(l_n);
+                l_rec.Length = static_cast<WORD>(l_rights[l_n].size() * sizeof(wchar_t));
+                l_rec.MaximumLength = l_rec.Length + sizeof(wchar_t);
+                l_rec.Buffer = p_block.Put(l_rights[l_n]);
+            }
+        });
     if (!l_p) return STATUS_NO_MEMORY;
     *p_ppRights = static_cast<LSA_UNICODE_STRING*>(l_p);
     *p_pnCount = static_cast<ULONG>(l_rights.size());

@@ -112,8 +112,10 @@ NET_API_STATUS NetLocalGroupDel(const wchar_t* p_pszServer, const wchar_t* p_psz
     GroupRecord l_group;
     if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
     if (l_group.bBuiltin) return ERROR_SPECIAL_ACCOUNT;
-    if (DWORD l_dw =
-            l_pStore->Db().Prepare("DELETE FROM groups WHERE sid = ?").Bind(1, l_group.strSid).Run())
+    if (DWORD l_dw = l_pStore->Db()
+                         .Prepare("DELETE FROM groups WHERE sid = ?")
+                         .Bind(1, l_group.strSid)
+                         .Run())
         return l_dw;
     return l_tx.Commit();
 }
@@ -186,8 +188,8 @@ NET_API_STATUS NetLocalGroupGetMembers(const wchar_t* p_pszServer, const wchar_t
         security::TextToSid(l_strSid, l_ref.sid);
         std::wstring l_strName = l_strSid;
         if (security::ResolveSid(*l_pStore, l_ref.sid, l_ref))
-            l_strName = l_ref.strDomain.empty() ? l_ref.strName
-                                                : l_ref.strDomain + L"\\" + l_ref.strName;
+            l_strName =
+                l_ref.strDomain.empty() ? l_ref.strName : l_ref.strDomain + L"\\" + l_ref.strName;
         l_members.emplace_back(l_ref.sid, l_strName);
     }
     NET_API_STATUS l_nCode = 0;
@@ -199,12 +201,12 @@ NET_API_STATUS NetLocalGroupGetMembers(const wchar_t* p_pszServer, const wchar_t
                                           p_block.PutBytes(l_members[l_n].first);
                               });
     else
-        l_nCode = AnswerBlock(sizeof(LOCALGROUP_MEMBERS_INFO_3), l_members.size(), p_ppBuffer,
-                              [&](Block& p_block) {
-                                  for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
-                                      p_block.Record<LOCALGROUP_MEMBERS_INFO_3>(l_n)
-                                          .lgrmi3_domainandname = p_block.Put(l_members[l_n].second);
-                              });
+        l_nCode = AnswerBlock(
+            sizeof(LOCALGROUP_MEMBERS_INFO_3), l_members.size(), p_ppBuffer, [&](Block& p_block) {
+                for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
+                    p_block.Record<LOCALGROUP_MEMBERS_INFO_3>(l_n).lgrmi3_domainandname =
+                        p_block.Put(l_members[l_n].second);
+            });
     if (l_nCode) return l_nCode;
     *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_members.size());
     if (p_pResumeHandle) *p_pResumeHandle = 0;
@@ -230,9 +232,9 @@ NET_API_STATUS NetLocalGroupSetInfo(const wchar_t* p_pszServer, const wchar_t* p
     if (!p_pszGroupName || !p_pBuffer) return ERROR_INVALID_PARAMETER;
     if (p_dwLevel != 1 && p_dwLevel != 1002) return ERROR_INVALID_LEVEL;
     const std::wstring l_strComment =
-        Text(p_dwLevel == 1 ? reinterpret_cast<const LOCALGROUP_INFO_1*>(p_pBuffer)->lgrpi1_comment
-                            : reinterpret_cast<const LOCALGROUP_INFO_1002*>(p_pBuffer)
-                                  ->lgrpi1002_comment);
+        Text(p_dwLevel == 1
+                 ? reinterpret_cast<const LOCALGROUP_INFO_1*>(p_pBuffer)->lgrpi1_comment
+                 : reinterpret_cast<const LOCALGROUP_INFO_1002*>(p_pBuffer)->lgrpi1002_comment);
     if (l_strComment.size() > kMaxComment) {
         if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_COMMENT_PARMNUM;
         return ERROR_INVALID_PARAMETER;

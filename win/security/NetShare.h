@@ -13,13 +13,14 @@ namespace win {
 NET_API_STATUS NetShareAdd(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE* p_pBuffer,
                            DWORD* p_pdwParmErr);
 // NERR_NetNameNotFound. Needs an administrator.
-NET_API_STATUS NetShareDel(const wchar_t* p_pszServer, const wchar_t* p_pszNetName, DWORD p_dwReserved);
+NET_API_STATUS NetShareDel(const wchar_t* p_pszServer, const wchar_t* p_pszNetName,
+                           DWORD p_dwReserved);
 // Levels 0, 1, 2 and 502 (with the descriptor, self-relative, inside the block).
 NET_API_STATUS NetShareGetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszNetName,
                                DWORD p_dwLevel, BYTE** p_ppBuffer);
 // The same levels, in name order, in one batch.
 NET_API_STATUS NetShareEnum(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE** p_ppBuffer,
-                            DWORD p_dwPrefMaxLen, DWORD* p_pdwEntriesRead,
-                            DWORD* p_pdwTotalEntries, DWORD* p_pdwResumeHandle);
+                            DWORD p_dwPrefMaxLen, DWORD* p_pdwEntriesRead, DWORD* p_pdwTotalEntries,
+                            DWORD* p_pdwResumeHandle);
 
 } // namespace win

@@ -57,7 +57,8 @@ NET_API_STATUS CheckPassword(const wchar_t* p_pszPassword, DWORD p_dwFlags, DWOR
         if (p_pdwParmErr) *p_pdwParmErr = USER_PASSWORD_PARMNUM;
         return ERROR_INVALID_PARAMETER;
     }
-    const long l_nMin = std::wcstol(security::Setting(L"MinPasswordLength", L"0").c_str(), nullptr, 10);
+    const long l_nMin =
+        std::wcstol(security::Setting(L"MinPasswordLength", L"0").c_str(), nullptr, 10);
     if (!(p_dwFlags & UF_PASSWD_NOTREQD) && l_nMin > 0 && l_str.size() < size_t(l_nMin))
         return NERR_PasswordTooShort;
     return NERR_Success;
@@ -123,7 +124,8 @@ void FillRecord(DWORD p_dwLevel, Block& p_block, size_t p_n, SecurityStore& p_st
     case 4: {
         auto& l_rec = p_block.Record<USER_INFO_4>(p_n);
         FillLevel2(l_rec, p_block, p_store, p_user);
-        l_rec.usri4_user_sid = p_block.PutBytes(security::AppendRid(p_store.MachineSid(), p_user.nRid));
+        l_rec.usri4_user_sid =
+            p_block.PutBytes(security::AppendRid(p_store.MachineSid(), p_user.nRid));
         l_rec.usri4_primary_group_id = DOMAIN_GROUP_RID_USERS;
         l_rec.usri4_profile = p_block.Put(L"");
         l_rec.usri4_home_dir_drive = p_block.Put(L"");
@@ -157,8 +159,8 @@ NET_API_STATUS ApplyLevel1(UserRecord& p_user, const USER_INFO_1& p_info, DWORD*
     if (!ValidFlags(p_info.usri1_flags)) return l_bad(USER_FLAGS_PARMNUM);
     if (Text(p_info.usri1_comment).size() > kMaxText) return l_bad(USER_COMMENT_PARMNUM);
     if (p_info.usri1_password)
-        if (NET_API_STATUS l_n = CheckPassword(p_info.usri1_password, p_info.usri1_flags,
-                                               p_pdwParmErr))
+        if (NET_API_STATUS l_n =
+                CheckPassword(p_info.usri1_password, p_info.usri1_flags, p_pdwParmErr))
             return l_n;
     if (p_info.usri1_password && !security::HashPassword(p_info.usri1_password, p_user.strHash))
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -333,15 +335,16 @@ NET_API_STATUS NetUserGetLocalGroups(const wchar_t* p_pszServer, const wchar_t* 
     for (const auto& l_strSid :
          security::GroupsOf(*l_pStore, security::UserSidText(*l_pStore, l_user.nRid))) {
         security::GroupRecord l_group;
-        if (security::FindGroupBySid(*l_pStore, l_strSid, l_group)) l_names.push_back(l_group.strName);
+        if (security::FindGroupBySid(*l_pStore, l_strSid, l_group))
+            l_names.push_back(l_group.strName);
     }
     if (l_names.empty()) return NERR_Success;
-    void* l_p = security::BuildBlock(sizeof(LOCALGROUP_USERS_INFO_0) * l_names.size(),
-                                     [&](Block& p_block) {
-                                         for (size_t l_n = 0; l_n < l_names.size(); ++l_n)
-                                             p_block.Record<LOCALGROUP_USERS_INFO_0>(l_n)
-                                                 .lgrui0_name = p_block.Put(l_names[l_n]);
-                                     });
+    void* l_p =
+        security::BuildBlock(sizeof(LOCALGROUP_USERS_INFO_0) * l_names.size(), [&](Block& p_block) {
+            for (size_t l_n = 0; l_n < l_names.size(); ++l_n)
+                p_block.Record<LOCALGROUP_USERS_INFO_0>(l_n).lgrui0_name =
+                    p_block.Put(l_names[l_n]);
+        });
     if (!l_p) return ERROR_NOT_ENOUGH_MEMORY;
     *p_ppBuffer = static_cast<BYTE*>(l_p);
     *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_names.size());

@@ -25,11 +25,20 @@ struct Alias {
 };
 
 const Alias kAliases[] = {
-    {L"WD", L"S-1-1-0", 0},       {L"CO", L"S-1-3-0", 0},       {L"NU", L"S-1-5-2", 0},
-    {L"IU", L"S-1-5-4", 0},       {L"SU", L"S-1-5-6", 0},       {L"AU", L"S-1-5-11", 0},
-    {L"SY", L"S-1-5-18", 0},      {L"LS", L"S-1-5-19", 0},      {L"NS", L"S-1-5-20", 0},
-    {L"BA", L"S-1-5-32-544", 0},  {L"BU", L"S-1-5-32-545", 0},  {L"BG", L"S-1-5-32-546", 0},
-    {L"PU", L"S-1-5-32-547", 0},  {L"LA", nullptr, DOMAIN_USER_RID_ADMIN},
+    {L"WD", L"S-1-1-0", 0},
+    {L"CO", L"S-1-3-0", 0},
+    {L"NU", L"S-1-5-2", 0},
+    {L"IU", L"S-1-5-4", 0},
+    {L"SU", L"S-1-5-6", 0},
+    {L"AU", L"S-1-5-11", 0},
+    {L"SY", L"S-1-5-18", 0},
+    {L"LS", L"S-1-5-19", 0},
+    {L"NS", L"S-1-5-20", 0},
+    {L"BA", L"S-1-5-32-544", 0},
+    {L"BU", L"S-1-5-32-545", 0},
+    {L"BG", L"S-1-5-32-546", 0},
+    {L"PU", L"S-1-5-32-547", 0},
+    {L"LA", nullptr, DOMAIN_USER_RID_ADMIN},
     {L"LG", nullptr, DOMAIN_USER_RID_GUEST},
 };
 
@@ -46,17 +55,18 @@ struct Right {
 
 // Names of several bits, matched whole; the text of a mask uses them only when one is exact.
 const Right kComposite[] = {
-    {L"FA", FILE_ALL_ACCESS},      {L"FR", FILE_GENERIC_READ}, {L"FW", FILE_GENERIC_WRITE},
-    {L"FX", FILE_GENERIC_EXECUTE}, {L"KA", KEY_ALL_ACCESS},    {L"KR", KEY_READ},
-    {L"KW", KEY_WRITE},            {L"KX", KEY_EXECUTE},
+    {L"FA", FILE_ALL_ACCESS},    {L"FR", FILE_GENERIC_READ},
+    {L"FW", FILE_GENERIC_WRITE}, {L"FX", FILE_GENERIC_EXECUTE},
+    {L"KA", KEY_ALL_ACCESS},     {L"KR", KEY_READ},
+    {L"KW", KEY_WRITE},          {L"KX", KEY_EXECUTE},
 };
 
 // Names of one bit each.
 const Right kSingle[] = {
-    {L"GA", GENERIC_ALL}, {L"GR", GENERIC_READ}, {L"GW", GENERIC_WRITE}, {L"GX", GENERIC_EXECUTE},
-    {L"RC", READ_CONTROL}, {L"SD", DELETE},      {L"WD", WRITE_DAC},      {L"WO", WRITE_OWNER},
-    {L"RP", 0x10},         {L"WP", 0x20},        {L"CC", 0x1},            {L"DC", 0x2},
-    {L"LC", 0x4},          {L"SW", 0x8},         {L"LO", 0x80},           {L"DT", 0x40},
+    {L"GA", GENERIC_ALL},  {L"GR", GENERIC_READ}, {L"GW", GENERIC_WRITE}, {L"GX", GENERIC_EXECUTE},
+    {L"RC", READ_CONTROL}, {L"SD", DELETE},       {L"WD", WRITE_DAC},     {L"WO", WRITE_OWNER},
+    {L"RP", 0x10},         {L"WP", 0x20},         {L"CC", 0x1},           {L"DC", 0x2},
+    {L"LC", 0x4},          {L"SW", 0x8},          {L"LO", 0x80},          {L"DT", 0x40},
     {L"CR", 0x100},
 };
 
@@ -162,8 +172,8 @@ DWORD ParseAce(const std::wstring& p_strBody, Ace& p_out) {
 }
 
 // "flags(entry)(entry)..." of a D: or S: part, up to the next part.
-DWORD ParseAclPart(const std::wstring& p_strText, size_t& p_nPos, WORD& p_wControl,
-                   bool& p_bNull, std::string& p_acl, bool p_bSacl) {
+DWORD ParseAclPart(const std::wstring& p_strText, size_t& p_nPos, WORD& p_wControl, bool& p_bNull,
+                   std::string& p_acl, bool p_bSacl) {
     size_t l_nFlagsEnd = p_nPos;
     while (l_nFlagsEnd < p_strText.size() && p_strText[l_nFlagsEnd] != L'(' &&
            !(l_nFlagsEnd + 1 < p_strText.size() && p_strText[l_nFlagsEnd + 1] == L':'))
@@ -221,8 +231,11 @@ DWORD ParseDescriptorText(const std::wstring& p_strText, DescriptorParts& p_out)
         if (l_nPos + 1 >= p_strText.size() || p_strText[l_nPos + 1] != L':')
             return ERROR_INVALID_PARAMETER;
         const wchar_t l_cPart = p_strText[l_nPos];
-        const int l_nPart = l_cPart == L'O' ? 0 : l_cPart == L'G' ? 1 : l_cPart == L'D' ? 2
-                            : l_cPart == L'S' ? 3 : -1;
+        const int l_nPart = l_cPart == L'O'   ? 0
+                            : l_cPart == L'G' ? 1
+                            : l_cPart == L'D' ? 2
+                            : l_cPart == L'S' ? 3
+                                              : -1;
         if (l_nPart < 0 || l_bSeen[l_nPart]) return ERROR_INVALID_PARAMETER;
         l_bSeen[l_nPart] = true;
         l_nPos += 2;
@@ -241,8 +254,8 @@ DWORD ParseDescriptorText(const std::wstring& p_strText, DescriptorParts& p_out)
         }
         bool l_bNull = false;
         std::string& l_acl = l_nPart == 2 ? p_out.dacl : p_out.sacl;
-        if (DWORD l_dw = ParseAclPart(p_strText, l_nPos, p_out.wControl, l_bNull, l_acl,
-                                      l_nPart == 3))
+        if (DWORD l_dw =
+                ParseAclPart(p_strText, l_nPos, p_out.wControl, l_bNull, l_acl, l_nPart == 3))
             return l_dw;
         p_out.wControl |= l_nPart == 2 ? SE_DACL_PRESENT : SE_SACL_PRESENT;
     }
@@ -271,7 +284,8 @@ std::wstring AclText(const std::string& p_acl, WORD p_wControl, bool p_bSacl,
                      const SidBytes& p_machine, bool p_bNames) {
     std::wstring l_str;
     if (p_wControl & (p_bSacl ? SE_SACL_PROTECTED : SE_DACL_PROTECTED)) l_str += L"P";
-    if (p_wControl & (p_bSacl ? SE_SACL_AUTO_INHERIT_REQ : SE_DACL_AUTO_INHERIT_REQ)) l_str += L"AR";
+    if (p_wControl & (p_bSacl ? SE_SACL_AUTO_INHERIT_REQ : SE_DACL_AUTO_INHERIT_REQ))
+        l_str += L"AR";
     if (p_wControl & (p_bSacl ? SE_SACL_AUTO_INHERITED : SE_DACL_AUTO_INHERITED)) l_str += L"AI";
     if (p_acl.empty()) return l_str + L"NO_ACCESS_CONTROL";
     std::vector<Ace> l_aces;
@@ -295,7 +309,8 @@ DWORD SidFromSddl(const std::wstring& p_strField, SidBytes& p_out) {
     if (p_strField.size() == 2) {
         for (const auto& l_alias : kAliases) {
             if (p_strField != l_alias.pszAlias) continue;
-            if (l_alias.pszSid) return TextToSid(l_alias.pszSid, p_out) ? 0 : ERROR_INVALID_PARAMETER;
+            if (l_alias.pszSid)
+                return TextToSid(l_alias.pszSid, p_out) ? 0 : ERROR_INVALID_PARAMETER;
             SidBytes l_machine;
             if (DWORD l_dw = MachineSid(l_machine)) return l_dw;
             p_out = AppendRid(l_machine, l_alias.nRid);

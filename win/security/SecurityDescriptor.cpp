@@ -140,14 +140,15 @@ DescriptorParts SelectParts(const DescriptorParts& p_stored, SECURITY_INFORMATIO
     return l_out;
 }
 
-void ReplaceParts(DescriptorParts& p_stored, const DescriptorParts& p_new, SECURITY_INFORMATION p_si) {
+void ReplaceParts(DescriptorParts& p_stored, const DescriptorParts& p_new,
+                  SECURITY_INFORMATION p_si) {
     if (p_si & OWNER_SECURITY_INFORMATION) p_stored.owner = p_new.owner;
     if (p_si & GROUP_SECURITY_INFORMATION) p_stored.group = p_new.group;
     if (p_si & SACL_SECURITY_INFORMATION) p_stored.sacl = p_new.sacl;
     if (p_si & DACL_SECURITY_INFORMATION) p_stored.dacl = p_new.dacl;
-    p_stored.wControl = MergeControl(p_stored.wControl, p_new.wControl,
-                                     p_si & SACL_SECURITY_INFORMATION,
-                                     p_si & DACL_SECURITY_INFORMATION);
+    p_stored.wControl =
+        MergeControl(p_stored.wControl, p_new.wControl, p_si & SACL_SECURITY_INFORMATION,
+                     p_si & DACL_SECURITY_INFORMATION);
 }
 
 } // namespace win::security

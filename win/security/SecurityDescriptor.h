@@ -25,6 +25,7 @@ WORD MergeControl(WORD p_wOld, WORD p_wNew, bool p_bSacl, bool p_bDacl);
 // The parts of a stored descriptor that p_si names, as the Get... calls hand them out.
 DescriptorParts SelectParts(const DescriptorParts& p_stored, SECURITY_INFORMATION p_si);
 // Replaces the parts p_si names by those of p_new, as the Set... calls do; the others stay.
-void ReplaceParts(DescriptorParts& p_stored, const DescriptorParts& p_new, SECURITY_INFORMATION p_si);
+void ReplaceParts(DescriptorParts& p_stored, const DescriptorParts& p_new,
+                  SECURITY_INFORMATION p_si);
 
 } // namespace win::security

@@ -80,18 +80,12 @@ struct DefaultRight {
 };
 
 const DefaultRight kDefaultRights[] = {
-    {L"S-1-5-32-544", L"SeBackupPrivilege"},
-    {L"S-1-5-32-544", L"SeRestorePrivilege"},
-    {L"S-1-5-32-544", L"SeShutdownPrivilege"},
-    {L"S-1-5-32-544", L"SeSecurityPrivilege"},
-    {L"S-1-5-32-544", L"SeTakeOwnershipPrivilege"},
-    {L"S-1-5-32-544", L"SeSystemtimePrivilege"},
-    {L"S-1-5-32-544", L"SeInteractiveLogonRight"},
-    {L"S-1-5-32-544", L"SeNetworkLogonRight"},
-    {L"S-1-5-32-545", L"SeInteractiveLogonRight"},
-    {L"S-1-5-32-545", L"SeNetworkLogonRight"},
-    {L"S-1-5-32-545", L"SeShutdownPrivilege"},
-    {L"S-1-1-0", L"SeNetworkLogonRight"},
+    {L"S-1-5-32-544", L"SeBackupPrivilege"},        {L"S-1-5-32-544", L"SeRestorePrivilege"},
+    {L"S-1-5-32-544", L"SeShutdownPrivilege"},      {L"S-1-5-32-544", L"SeSecurityPrivilege"},
+    {L"S-1-5-32-544", L"SeTakeOwnershipPrivilege"}, {L"S-1-5-32-544", L"SeSystemtimePrivilege"},
+    {L"S-1-5-32-544", L"SeInteractiveLogonRight"},  {L"S-1-5-32-544", L"SeNetworkLogonRight"},
+    {L"S-1-5-32-545", L"SeInteractiveLogonRight"},  {L"S-1-5-32-545", L"SeNetworkLogonRight"},
+    {L"S-1-5-32-545", L"SeShutdownPrivilege"},      {L"S-1-1-0", L"SeNetworkLogonRight"},
     {L"S-1-1-0", L"SeChangeNotifyPrivilege"},
 };
 
@@ -190,7 +184,8 @@ DWORD SecurityStore::Seed() {
     m_strMachineSid = SidToText(m_machineSid);
     // A statement is bound afresh for each row: each Prepare hands it out reset.
     const char* const l_pszMeta = "INSERT INTO meta(name, value) VALUES(?, ?)";
-    if (DWORD l_dw = m_db.Prepare(l_pszMeta).BindText(1, "machine_sid").Bind(2, m_strMachineSid).Run())
+    if (DWORD l_dw =
+            m_db.Prepare(l_pszMeta).BindText(1, "machine_sid").Bind(2, m_strMachineSid).Run())
         return l_dw;
     if (DWORD l_dw = m_db.Prepare(l_pszMeta)
                          .BindText(1, "next_rid")

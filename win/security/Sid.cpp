@@ -71,7 +71,8 @@ std::wstring SidToText(const SidBytes& p_sid) {
                       l_p[6], l_p[7]);
         l_str += l_sz;
     }
-    for (size_t l_n = 0; l_n < l_p[1]; ++l_n) l_str += L"-" + std::to_wstring(SubAuthority(p_sid, l_n));
+    for (size_t l_n = 0; l_n < l_p[1]; ++l_n)
+        l_str += L"-" + std::to_wstring(SubAuthority(p_sid, l_n));
     return l_str;
 }
 
@@ -192,7 +193,8 @@ BOOL ConvertSidToStringSid(PSID p_pSid, wchar_t** p_ppszSid) {
     if (!p_ppszSid) return Fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!security::ReadSid(p_pSid, l_sid)) return Fail(ERROR_INVALID_SID, FALSE);
     std::wstring l_str = security::SidToText(l_sid);
-    auto* l_psz = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, (l_str.size() + 1) * sizeof(wchar_t)));
+    auto* l_psz =
+        static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, (l_str.size() + 1) * sizeof(wchar_t)));
     if (!l_psz) return FALSE;
     std::wmemcpy(l_psz, l_str.c_str(), l_str.size() + 1);
     *p_ppszSid = l_psz;

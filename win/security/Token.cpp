@@ -139,7 +139,8 @@ TokenIdentity LogonIdentity(security::SecurityStore& p_store, const std::wstring
     for (const auto& l_strGroup : l_groups) {
         DWORD l_dwAttributes = kGroupEnabled;
         if (l_strGroup == kAdministrators)
-            l_dwAttributes = p_bFiltered ? SE_GROUP_USE_FOR_DENY_ONLY : kGroupEnabled | SE_GROUP_OWNER;
+            l_dwAttributes =
+                p_bFiltered ? SE_GROUP_USE_FOR_DENY_ONLY : kGroupEnabled | SE_GROUP_OWNER;
         security::SidBytes l_sid;
         security::TextToSid(l_strGroup, l_sid);
         l_identity.groups.emplace_back(l_sid, l_dwAttributes);
@@ -151,9 +152,10 @@ TokenIdentity BuildProcessIdentity() {
     TokenIdentity l_identity;
     if (g_bSystemAccount) {
         l_identity.user = security::WellKnownSid(L"S-1-5-18");
-        l_identity.groups = {{security::WellKnownSid(kAdministrators), kGroupEnabled | SE_GROUP_OWNER},
-                             {security::WellKnownSid(L"S-1-1-0"), kGroupEnabled},
-                             {security::WellKnownSid(L"S-1-5-11"), kGroupEnabled}};
+        l_identity.groups = {
+            {security::WellKnownSid(kAdministrators), kGroupEnabled | SE_GROUP_OWNER},
+            {security::WellKnownSid(L"S-1-1-0"), kGroupEnabled},
+            {security::WellKnownSid(L"S-1-5-11"), kGroupEnabled}};
         return l_identity;
     }
     auto l_pStore = security::SecurityStore::ForMachine(l_identity.dwError);
@@ -289,8 +291,9 @@ BOOL GetTokenInformation(HANDLE p_hToken, TOKEN_INFORMATION_CLASS p_class, void*
             std::lock_guard<std::mutex> l_lock(l_token.m_mutex);
             l_held = l_token.Privileges();
         }
-        const size_t l_nFixed = sizeof(TOKEN_PRIVILEGES) +
-                                (l_held.empty() ? 0 : l_held.size() - 1) * sizeof(LUID_AND_ATTRIBUTES);
+        const size_t l_nFixed =
+            sizeof(TOKEN_PRIVILEGES) +
+            (l_held.empty() ? 0 : l_held.size() - 1) * sizeof(LUID_AND_ATTRIBUTES);
         return AnswerInformation(l_nFixed, p_pInfo, p_nLength, p_pnReturnLength,
                                  [&](security::Block& p_block) {
                                      if (!p_block.Filling()) return;
@@ -304,10 +307,9 @@ BOOL GetTokenInformation(HANDLE p_hToken, TOKEN_INFORMATION_CLASS p_class, void*
                                  });
     }
     case TokenType:
-        return AnswerInformation(sizeof(TOKEN_TYPE), p_pInfo, p_nLength, p_pnReturnLength,
-                                 [&](security::Block& p_block) {
-                                     p_block.Head<TOKEN_TYPE>() = l_pToken->m_type;
-                                 });
+        return AnswerInformation(
+            sizeof(TOKEN_TYPE), p_pInfo, p_nLength, p_pnReturnLength,
+            [&](security::Block& p_block) { p_block.Head<TOKEN_TYPE>() = l_pToken->m_type; });
     case TokenImpersonationLevel:
         if (l_pToken->m_type != TokenImpersonation) return Fail(ERROR_INVALID_PARAMETER, FALSE);
         return AnswerInformation(sizeof(SECURITY_IMPERSONATION_LEVEL), p_pInfo, p_nLength,

@@ -96,8 +96,7 @@ BOOL AdjustTokenPrivileges(HANDLE p_hToken, BOOL p_bDisableAllPrivileges,
 // The answer is in *p_pbAccessStatus; a denial sets ERROR_ACCESS_DENIED.
 BOOL AccessCheck(PSECURITY_DESCRIPTOR p_pDescriptor, HANDLE p_hClientToken, DWORD p_dwDesiredAccess,
                  const GENERIC_MAPPING* p_pMapping, PRIVILEGE_SET* p_pPrivilegeSet,
-                 DWORD* p_pnPrivilegeSetLength, DWORD* p_pdwGrantedAccess,
-                 BOOL* p_pbAccessStatus);
+                 DWORD* p_pnPrivilegeSetLength, DWORD* p_pdwGrantedAccess, BOOL* p_pbAccessStatus);
 void MapGenericMask(DWORD* p_pdwAccessMask, const GENERIC_MAPPING* p_pMapping);
 
 namespace token {
