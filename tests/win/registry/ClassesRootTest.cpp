@@ -14,7 +14,7 @@ namespace {
 
 using namespace win;
 
-const wchar_t kUserClasses[] = L"S-1-5-21-7-7-7-1001\\Software\\Classes";
+const wchar_t kUserClasses[] = L"S-1-5-21-7-7-7-1000\\Software\\Classes";
 
 HKEY Create(HKEY p_hRoot, const std::wstring& p_strPath) {
     HKEY l_h = nullptr;
@@ -65,7 +65,7 @@ std::vector<std::wstring> SubkeyNames(HKEY p_hRoot, const std::wstring& p_strPat
 
 class ClassesRoot : public ::testing::Test {
 protected:
-    ClassesRoot() : m_machine("[Machine]\nUserSid=S-1-5-21-7-7-7-1001\n") {
+    ClassesRoot() : m_machine("[Security]\nMachineSid=S-1-5-21-7-7-7\n") {
         // .txt in both halves, .log only the machine's, .usr only the user's.
         SetSz(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\.txt", L"txtfile");
         SetSz(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\.txt\\ShellNew", L"machine");

@@ -218,7 +218,7 @@ TEST(Registry, ConnectOnlyToTheLocalComputer) {
 }
 
 TEST(Registry, AFreshMachineHasTheKeysWindowsAlwaysHas) {
-    qvtest::TestMachine l_machine("[Machine]\nUserSid=S-1-5-21-7-7-7-1001\n");
+    qvtest::TestMachine l_machine("[Security]\nMachineSid=S-1-5-21-7-7-7\n");
     struct Case {
         HKEY hRoot;
         const wchar_t* pszPath;

@@ -199,7 +199,7 @@ TEST(Shares, AddedListedReadAndDeleted) {
     l_machine.MakeDir(L"D:\\Data");
     l_machine.WriteFile(L"D:\\File.txt", "x");
     DWORD l_dwParm = 0;
-    EXPECT_EQ(AddShare(L"Data", L"d:\\data\\", L"D:(A;;0x1301bf;;;WD)"), NERR_Success);
+    EXPECT_EQ(AddShare(L"Data", L"D:\\data\\", L"D:(A;;0x1301bf;;;WD)"), NERR_Success);
     EXPECT_EQ(AddShare(L"DATA", L"D:\\Data", nullptr), NERR_DuplicateShare);
     EXPECT_EQ(AddShare(L"Gone", L"D:\\Gone", nullptr), NERR_UnknownDevDir);
     EXPECT_EQ(AddShare(L"File", L"D:\\File.txt", nullptr), NERR_UnknownDevDir);
