@@ -13,7 +13,7 @@ public:
     virtual ~DataSource() = default;
     // Win32 codes. Open may be called again after Close (an image can be read twice).
     virtual DWORD Open() = 0;
-    // Fills up to p_nBytes; p_nRead 0 means the end.
+    // Fills up to p_nBytes, fewer only at the end; p_nRead 0 means the end.
     virtual DWORD Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead) = 0;
     virtual void Close() = 0;
     // The length the image reserves for the file; fixed once the file is added.

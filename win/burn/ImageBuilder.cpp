@@ -46,6 +46,7 @@ struct StreamData {
     ULONGLONG nDelivered = 0;
     bool bOpen = false;
     bool bEnded = false;
+    bool bSourceEnded = false; // a read came back short: the file ended there
     bool bLengthChecked = false;
 };
 
@@ -59,7 +60,7 @@ void CheckEndsWhereReserved(StreamData* p_p) {
     if (p_p->bLengthChecked || p_p->bEnded) return;
     p_p->bLengthChecked = true;
     bool l_bMore = p_p->nBufferPos < p_p->nBufferLen;
-    if (!l_bMore) {
+    if (!l_bMore && !p_p->bSourceEnded) {
         unsigned char l_c;
         DWORD l_nRead = 0;
         l_bMore = p_p->pSource->Read(&l_c, 1, l_nRead) == ERROR_SUCCESS && l_nRead > 0;
@@ -75,6 +76,7 @@ int StreamOpen(IsoStream* p_pStream) {
     l_p->nBufferPos = l_p->nBufferLen = 0;
     l_p->nDelivered = 0;
     l_p->bEnded = false;
+    l_p->bSourceEnded = false;
     l_p->bLengthChecked = false;
     DWORD l_dw = l_p->pSource->Open();
     if (l_dw) {
@@ -131,6 +133,7 @@ int StreamRead(IsoStream* p_pStream, void* p_pBuffer, size_t p_nCount) {
             }
             l_p->nBufferPos = 0;
             l_p->nBufferLen = l_nRead;
+            l_p->bSourceEnded = l_nRead < l_p->buffer.size();
         }
         size_t l_n = std::min(p_nCount - l_nDone, l_p->nBufferLen - l_p->nBufferPos);
         l_n = static_cast<size_t>(std::min<ULONGLONG>(l_n, l_nSize - l_p->nDelivered));

@@ -254,8 +254,8 @@ TEST_F(RecorderTest, ACancelledWriteStopsAndTheRecorderTakesTheNextWrite) {
     EXPECT_EQ(WriteImage(L'F', *l_pImage, l_options, m_strError), win::ERROR_CANCELLED);
     MediaInfo l_media;
     GetMediaInfo(L'F', l_media);
-    EXPECT_FALSE(l_media.bBlank);
-    EXPECT_LT(l_media.nUsedBytes, l_pImage->Size());
+    EXPECT_FALSE(l_media.bBlank); // a write-once disc is spent, however little it took
+    EXPECT_LT(std::filesystem::file_size(ImageHostPath(L'F')), l_pImage->Size());
 
     ASSERT_EQ(InsertMedia(L'F', MediaKind::DvdPlusR), win::ERROR_SUCCESS);
     ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS);
