@@ -6,6 +6,7 @@
 #include "burn/nero/QVNeroCreator.h"
 #include "foundation/registry/QVRegistryPool.h"
 #include "foundation/settings/SettingsPaths.h"
+#include "tests/burn/BurnFailure.h"
 #include "tests/support/BurnFixture.h"
 #include "tests/support/TestMachine.h"
 #include "win/burn/Recorders.h"
@@ -82,15 +83,6 @@ private:
     std::shared_ptr<win::Clock> m_pPreviousClock;
 };
 
-std::string Thrown(burn::BurnerInterface& p_burner) {
-    try {
-        p_burner.Burn();
-    } catch (const std::exception& p_e) {
-        return p_e.what();
-    }
-    return "";
-}
-
 std::string Patterned(size_t p_nBytes) {
     std::string l_str(p_nBytes, '\0');
     for (size_t l_i = 0; l_i < l_str.size(); ++l_i)
@@ -111,7 +103,7 @@ TEST(BurnBackEnds, TheStagingTreeIsOnTheDiscByteForByteUnderItsVolumeName) {
         l_pc.Machine().MakeDir(L"C:\\Temp\\qvn1\\Linie 4\\Tief\\Leer");
         std::shared_ptr<burn::BurnerInterface> l_pBurner = l_pc.MakeBurner();
         qvtest::ScriptedBoxes l_boxes; // a burn that goes well asks nothing
-        ASSERT_EQ(Thrown(*l_pBurner), "");
+        ASSERT_EQ(qvtest::BurnFailure(*l_pBurner), "");
 
         qvtest::TempDir l_extracted;
         ASSERT_TRUE(qvtest::ExtractImage(win::burn::ImageHostPath(L'F'), l_extracted.Path()));
@@ -135,8 +127,8 @@ TEST(BurnBackEnds, ANameTheDiscCannotHoldFailsTheBurnByNameBeforeTheDiscIsSpent)
         qvtest::ScriptedBoxes l_boxes;
         // The Nero burner offers to retry its failed burn; IMAPI2 fails at once.
         if (!c.imapi) l_boxes.Expect(L"Rezept;2.ini", win::IDCANCEL);
-        const std::string l_strThrown = Thrown(*l_pBurner);
-        EXPECT_EQ(l_strThrown.empty(), false);
+        const std::string l_strThrown = qvtest::BurnFailure(*l_pBurner);
+        EXPECT_FALSE(l_strThrown.empty());
         const std::wstring l_strShown =
             c.imapi ? win::text::AnsiToWide(l_strThrown) : l_boxes.Handler()->Shown().at(0).strText;
         EXPECT_NE(l_strShown.find(L"Rezept;2.ini"), std::wstring::npos)
@@ -167,7 +159,7 @@ TEST(BurnBackEnds, ACancelDuringTheWriteStopsItAndTheRecorderServesTheNextBurn) 
                 std::this_thread::yield();
             }
         });
-        const std::string l_strThrown = Thrown(*l_pBurner);
+        const std::string l_strThrown = qvtest::BurnFailure(*l_pBurner);
         l_bStop = true;
         l_monitor.join();
         ASSERT_TRUE(l_bCancelled) << l_strThrown;
@@ -185,7 +177,7 @@ TEST(BurnBackEnds, ACancelDuringTheWriteStopsItAndTheRecorderServesTheNextBurn) 
         l_pc.Stage(L"a.txt", "a");
         std::shared_ptr<burn::BurnerInterface> l_pNext = l_pc.MakeBurner();
         qvtest::ScriptedBoxes l_boxes; // the next burn asks nothing
-        EXPECT_EQ(Thrown(*l_pNext), "");
+        EXPECT_EQ(qvtest::BurnFailure(*l_pNext), "");
         EXPECT_EQ(l_pc.Machine().ReadFile(L"F:\\a.txt"), "a");
     }
 }

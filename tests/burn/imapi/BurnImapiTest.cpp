@@ -1,5 +1,6 @@
 #include "burn/imapi/BurnImapi.h"
 #include "burn/imapi/CFileObject.h"
+#include "tests/burn/BurnFailure.h"
 #include "tests/support/BurnFixture.h"
 #include "tests/support/TestMachine.h"
 #include "win/burn/DiscView.h"
@@ -16,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-std::string Thrown(burn::BurnerInterface& p_burner) {
-    try {
-        p_burner.Burn();
-    } catch (const std::exception& p_e) {
-        return p_e.what();
-    }
-    return "";
-}
 
 class BurnImapiTest : public ::testing::Test {
 protected:
@@ -61,7 +53,7 @@ TEST_F(BurnImapiTest, BurnsTheStagingFolderAndVerifiesTheDisc) {
             std::this_thread::yield();
         }
     });
-    std::string l_strError = Thrown(m_burner);
+    std::string l_strError = qvtest::BurnFailure(m_burner);
     l_bStop = true;
     l_monitor.join();
     ASSERT_EQ(l_strError, "");
@@ -91,10 +83,10 @@ TEST_F(BurnImapiTest, BurnsTheStagingFolderAndVerifiesTheDisc) {
 
 TEST_F(BurnImapiTest, SourceFolderChecksComeFirst) {
     Machine("DVD+R");
-    EXPECT_EQ(Thrown(m_burner), "Folder not found!");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "Folder not found!");
     m_pMachine->WriteFile(L"C:\\Temp\\file.txt", "x");
     m_burner.SetSourceFolder(L"C:\\Temp\\file.txt");
-    EXPECT_EQ(Thrown(m_burner), "Not a directory!");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "Not a directory!");
     EXPECT_FALSE(m_burner.IsBusy());
 }
 
@@ -102,14 +94,16 @@ TEST_F(BurnImapiTest, ASourceFolderWithSlashesBurnsLikeOneWithBackslashes) {
     Machine("DVD+R");
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\sub\\a.txt", "a");
     m_burner.SetSourceFolder(L"C:/Temp/qvn1/");
-    EXPECT_EQ(Thrown(m_burner), "");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "");
     EXPECT_EQ(m_pMachine->ReadFile(L"F:\\sub\\a.txt"), "a");
 }
 
 TEST_F(BurnImapiTest, NoDiscGivesTheWriteErrorAndLeavesTheBurnerIdle) {
     Machine("none");
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\a.txt", "a");
-    EXPECT_EQ(Thrown(m_burner).rfind("IDiscFormat2Data->Write Failed! Error:0xc0aa0202", 0), 0u);
+    EXPECT_EQ(
+        qvtest::BurnFailure(m_burner).rfind("IDiscFormat2Data->Write Failed! Error:0xc0aa0202", 0),
+        0u);
     EXPECT_FALSE(m_burner.IsBusy());
     EXPECT_EQ(m_burner.GetMessages(), L"");
 }
@@ -119,13 +113,14 @@ TEST_F(BurnImapiTest, AReaderOnlyMachineHasNoSupportedRecorder) {
     m_burner.SetSourceFolder(L"C:\\Temp\\qvn1");
     m_burner.SetPollMilliseconds(1);
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\a.txt", "a");
-    EXPECT_EQ(Thrown(m_burner), "Recorder not supported");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "Recorder not supported");
 }
 
 TEST_F(BurnImapiTest, ADiscTooSmallFailsBeforeWriting) {
     Machine("CD-R", "Capacity=1048576\n");
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\big.bin", std::string(2 * 1024 * 1024, 'b'));
-    EXPECT_EQ(Thrown(m_burner), "The backup (3 MB) does not fit on the disc (1 MB free)!");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner),
+              "The backup (3 MB) does not fit on the disc (1 MB free)!");
     EXPECT_FALSE(std::filesystem::exists(win::burn::ImageHostPath(L'F')));
 }
 
@@ -138,7 +133,7 @@ TEST_F(BurnImapiTest, AnUnreadableFileFailsTheBurnByName) {
         win::HANDLE l_h = win::CreateFile(l_pszLocked, win::GENERIC_READ | win::GENERIC_WRITE, 0,
                                           nullptr, win::OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(l_h, win::INVALID_HANDLE_VALUE);
-        std::string l_strError = Thrown(m_burner);
+        std::string l_strError = qvtest::BurnFailure(m_burner);
         win::CloseHandle(l_h);
         EXPECT_NE(l_strError.find(std::string(l_pszLocked, l_pszLocked + std::wcslen(l_pszLocked))),
                   std::string::npos)
@@ -150,7 +145,9 @@ TEST_F(BurnImapiTest, AnUnreadableFileFailsTheBurnByName) {
 TEST_F(BurnImapiTest, AWriteThatFailsPartWayReportsTheWriteError) {
     Machine("DVD-R", "FailWriteAfter=32768\n");
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\big.bin", std::string(512 * 1024, 'b'));
-    EXPECT_EQ(Thrown(m_burner).rfind("IDiscFormat2Data->Write Failed! Error:0xc0aa02ff", 0), 0u);
+    EXPECT_EQ(
+        qvtest::BurnFailure(m_burner).rfind("IDiscFormat2Data->Write Failed! Error:0xc0aa02ff", 0),
+        0u);
 }
 
 TEST_F(BurnImapiTest, TheRecorderIsTheOneOfTheTargetDrive) {
@@ -161,10 +158,10 @@ TEST_F(BurnImapiTest, TheRecorderIsTheOneOfTheTargetDrive) {
     m_burner.SetPollMilliseconds(1);
     m_pMachine->WriteFile(L"C:\\Temp\\qvn1\\a.txt", "a");
     m_burner.SetTargetDrive(L"G:\\");
-    EXPECT_EQ(Thrown(m_burner), "");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "");
     EXPECT_EQ(m_pMachine->ReadFile(L"G:\\a.txt"), "a");
     m_burner.SetTargetDrive(L"H:\\");
-    EXPECT_EQ(Thrown(m_burner), "No burner available!");
+    EXPECT_EQ(qvtest::BurnFailure(m_burner), "No burner available!");
 }
 
 // Damages the disc after the write, before the comparison reads it.
@@ -192,7 +189,7 @@ TEST_F(BurnImapiTest, TheComparisonReadsTheDiscAndFindsAChangedByte) {
     DamagingBurner l_burner;
     l_burner.SetSourceFolder(L"C:\\Temp\\qvn1\\");
     l_burner.SetPollMilliseconds(1);
-    EXPECT_EQ(Thrown(l_burner), "Canceled!");
+    EXPECT_EQ(qvtest::BurnFailure(l_burner), "Canceled!");
     EXPECT_FALSE(l_burner.IsBusy());
 }
 
