@@ -181,4 +181,23 @@ FtpListing::Line FtpListing::ParseList(const std::string& p_strLine, int p_nYear
     return ParseUnix(p_strLine, p_nYear, p_out);
 }
 
+std::vector<FtpSession::Item> FtpListing::ParseBody(const std::string& p_strBody, bool p_bMlsd,
+                                                    int p_nYear) {
+    std::vector<FtpSession::Item> l_items;
+    size_t l_nStart = 0;
+    while (l_nStart < p_strBody.size()) {
+        size_t l_nEnd = p_strBody.find('\n', l_nStart);
+        if (l_nEnd == std::string::npos) l_nEnd = p_strBody.size();
+        std::string l_strLine = p_strBody.substr(l_nStart, l_nEnd - l_nStart);
+        while (!l_strLine.empty() && (l_strLine.back() == '\r' || l_strLine.back() == '\n'))
+            l_strLine.pop_back();
+        l_nStart = l_nEnd + 1;
+        FtpSession::Item l_item;
+        const Line l_kind =
+            p_bMlsd ? ParseMlsd(l_strLine, l_item) : ParseList(l_strLine, p_nYear, l_item);
+        if (l_kind == Line::Item) l_items.push_back(std::move(l_item));
+    }
+    return l_items;
+}
+
 } // namespace qvfile

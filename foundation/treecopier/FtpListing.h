@@ -5,6 +5,7 @@
 #include "foundation/treecopier/FtpSession.h"
 
 #include <string>
+#include <vector>
 
 namespace qvfile {
 
@@ -17,6 +18,10 @@ public:
     // "-rw-r--r-- 1 user group 5 Jan 02 03:04 name" or "01-02-24  03:04AM  <DIR>  name".
     // p_nYear: the current year, for Unix lines that give none.
     static Line ParseList(const std::string& p_strLine, int p_nYear, FtpSession::Item& p_out);
+    // The items of a whole listing as the server sent it: lines ended by LF or CR LF, each read
+    // by ParseMlsd or ParseList; lines that skip or are not understood are left out.
+    static std::vector<FtpSession::Item> ParseBody(const std::string& p_strBody, bool p_bMlsd,
+                                                   int p_nYear);
 };
 
 } // namespace qvfile

@@ -317,19 +317,7 @@ unsigned long FtpSession::List(const FtpAddress& p_folder, std::vector<Item>& p_
     time_t l_now = ::time(nullptr);
     struct tm l_tm;
     ::gmtime_r(&l_now, &l_tm);
-    size_t l_nStart = 0;
-    const std::string& l_strBody = l_impl.m_strBody;
-    while (l_nStart < l_strBody.size()) {
-        size_t l_nEnd = l_strBody.find('\n', l_nStart);
-        if (l_nEnd == std::string::npos) l_nEnd = l_strBody.size();
-        std::string l_strLine = Trimmed(l_strBody.substr(l_nStart, l_nEnd - l_nStart));
-        l_nStart = l_nEnd + 1;
-        Item l_item;
-        FtpListing::Line l_kind =
-            l_bMlsd ? FtpListing::ParseMlsd(l_strLine, l_item)
-                    : FtpListing::ParseList(l_strLine, l_tm.tm_year + 1900, l_item);
-        if (l_kind == FtpListing::Line::Item) p_out.push_back(l_item);
-    }
+    p_out = FtpListing::ParseBody(l_impl.m_strBody, l_bMlsd, l_tm.tm_year + 1900);
     return Finish(l_dw, p_folder);
 }
 
