@@ -186,6 +186,9 @@ bool FtpUrl::Parse(const std::wstring& p_strAddress) {
 }
 
 std::wstring FtpUrl::Root() const {
-    return L"Ftp://" + EncodeCredential(m_strUser) + L":" + EncodeCredential(m_strPassword) + L"@" +
-           m_strHost + m_strPathPrefix + L"/";
+    // The scheme takes up to three slashes: a user that begins with one needs all three.
+    const wchar_t* l_pszScheme =
+        !m_strUser.empty() && m_strUser[0] == L'/' ? L"Ftp:///" : L"Ftp://";
+    return l_pszScheme + EncodeCredential(m_strUser) + L":" + EncodeCredential(m_strPassword) +
+           L"@" + m_strHost + m_strPathPrefix + L"/";
 }

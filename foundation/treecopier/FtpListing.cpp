@@ -26,11 +26,13 @@ bool AllDigits(const std::string& p_str) {
     return true;
 }
 
-// A UTC calendar time in seconds since 1970.
+// A UTC calendar time in seconds since 1970, up to the year 9999 that file times and MLSD's
+// four digits end with; a field out of its range is no time (timegm would carry it over).
 bool MakeTime(int p_nYear, int p_nMonth, int p_nDay, int p_nHour, int p_nMinute, int p_nSecond,
               struct timespec& p_out) {
-    if (p_nMonth < 1 || p_nMonth > 12 || p_nDay < 1 || p_nDay > 31 || p_nHour > 23 ||
-        p_nMinute > 59 || p_nSecond > 60 || p_nYear < 1970)
+    if (p_nMonth < 1 || p_nMonth > 12 || p_nDay < 1 || p_nDay > 31 || p_nHour < 0 || p_nHour > 23 ||
+        p_nMinute < 0 || p_nMinute > 59 || p_nSecond < 0 || p_nSecond > 60 || p_nYear < 1970 ||
+        p_nYear > 9999)
         return false;
     struct tm l_tm = {};
     l_tm.tm_year = p_nYear - 1900;

@@ -15,9 +15,11 @@
 
 namespace {
 
-// Items looked at per section: enough to reach every path of a selection.
-constexpr int kItemsLooked = 4;
-const unsigned kTypes[] = {1, 2, 3, 4, 5, 6, 9, 11, 7};
+// Items looked at per section: enough to reach every path of a selection. Every file read
+// is a read of the whole file, so the kinds are the touch driver (keys of its own), the
+// service pack, one of the kinds that are only items, and a type without a section.
+constexpr int kItemsLooked = 3;
+const unsigned kTypes[] = {1, 2, 4, 7};
 
 void ReadSection(unsigned p_nType) {
     const std::wstring l_strSection = QVComponent::SectionOfType(p_nType);

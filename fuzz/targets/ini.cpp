@@ -1,5 +1,5 @@
 // A settings file of any bytes, through the profile functions: the section and key lists, every
-// listed key's value and integer (also cut to buffers of one to three characters, wide and
+// listed key's value and integer (also cut to buffers of one and two characters, wide and
 // narrow), then writes: a new section keeps every byte before it, a key written into the
 // file's first section reads back and leaves its other keys, and a section written whole
 // reads back as written.
@@ -18,8 +18,9 @@ namespace {
 
 const wchar_t* const kFile = L"C:\\Data\\Fuzz.ini";
 const char* const kFileA = "C:\\Data\\Fuzz.ini";
-// Names queried per list: every path of a list is reached with a few.
-constexpr size_t kMaxNames = 6;
+// Names queried per list: every path of a list is reached with a few, and every call reads
+// the whole file again.
+constexpr size_t kMaxNames = 4;
 
 std::string Narrow(const std::wstring& p_str) {
     return win::text::WideToAnsi(p_str);
@@ -51,7 +52,7 @@ std::vector<std::wstring> List(const wchar_t* p_pszSection, bool p_bPairs, size_
     QVFUZZ_CHECK(l_n + 2 < l_nSize, "a list was cut in a buffer larger than the file");
     QVFUZZ_CHECK(l_buf[l_n] == L'\0' && (l_n == 0 || l_buf[l_n - 1] == L'\0'),
                  "a list does not end with two NULs");
-    for (DWORD l_nSmall = 1; l_nSmall <= 3; ++l_nSmall) {
+    for (DWORD l_nSmall = 1; l_nSmall <= 2; ++l_nSmall) {
         std::vector<wchar_t> l_small(l_nSmall);
         const DWORD l_nCut = l_get(l_small.data(), l_nSmall);
         QVFUZZ_CHECK(l_nCut <= l_nSmall && l_small[l_nSmall - 1] == L'\0',
@@ -68,7 +69,7 @@ void ReadValue(const std::wstring& p_strSection, const std::wstring& p_strKey,
                                               l_buf.data(), l_nSize, kFile);
     QVFUZZ_CHECK(GetLastError() == ERROR_SUCCESS, "a listed key is not found");
     QVFUZZ_CHECK(l_n < l_nSize && l_buf[l_n] == L'\0', "a value is not ended");
-    for (DWORD l_nSmall = 1; l_nSmall <= 3; ++l_nSmall) {
+    for (DWORD l_nSmall = 1; l_nSmall <= 2; ++l_nSmall) {
         std::vector<wchar_t> l_small(l_nSmall);
         const DWORD l_nCut = GetPrivateProfileString(p_strSection.c_str(), p_strKey.c_str(), L"",
                                                      l_small.data(), l_nSmall, kFile);

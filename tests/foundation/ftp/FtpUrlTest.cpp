@@ -83,6 +83,9 @@ TEST(FtpUrl, RootParsesBackToTheSameCredentials) {
     FtpUrl l_root(l_url.Root());
     EXPECT_EQ(l_root.m_strUser, L"dom@user");
     EXPECT_EQ(l_root.m_strPassword, L"pa:ss");
+    // A user that begins with a slash keeps it.
+    FtpUrl l_slashed(FtpUrl(L"ftp:////u:p@1.2.3.4/C:/x").Root() + L"x");
+    EXPECT_EQ(l_slashed.m_strUser, L"/u");
 }
 
 TEST(FtpUrl, ParsingAgainClearsTheRecord) {

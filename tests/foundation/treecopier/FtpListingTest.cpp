@@ -43,6 +43,10 @@ const Case kLines[] = {
      1499999880},
     {false, "07-14-17  02:38PM                 1234 log file.txt", Line::Item, L"log file.txt",
      false, 1234, 1499999880 + 43200},
+    // A date or time out of range is no time, so the line is not understood.
+    {false, "02-29-202429  12:00PM  7 far", Line::Unknown, L"", false, 0, 0},
+    {false, "07-14-17  -1:38AM  7 before", Line::Unknown, L"", false, 0, 0},
+    {false, "-rw-r--r--   1 plc  plc  5 Jul 14  10000 far", Line::Unknown, L"", false, 0, 0},
 };
 
 } // namespace
@@ -61,6 +65,15 @@ TEST(FtpListing, LinesOfMlsdUnixAndDosListings) {
             EXPECT_EQ(l_item.mtime.tv_sec, c.time) << c.line;
         }
     }
+}
+
+TEST(FtpListing, BodyLinesEndWithLfOrCrLf) {
+    const auto l_items = FtpListing::ParseBody(
+        "type=file;size=1; a\r\ntype=cdir; .\ngarbage\r\n\r\ntype=dir; b c\r", true, 2017);
+    ASSERT_EQ(l_items.size(), 2u);
+    EXPECT_EQ(l_items[0].strName, L"a");
+    EXPECT_EQ(l_items[1].strName, L"b c");
+    EXPECT_TRUE(l_items[1].bDirectory);
 }
 
 TEST(FtpListing, OnlyPlainNamesMayBecomeFiles) {
