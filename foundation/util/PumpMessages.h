@@ -12,3 +12,9 @@ constexpr std::size_t kPumpMessagesMax = 10;
 // the queue that is not dispatched. An exception out of a handler is swallowed and ends the
 // pump. Handlers may call it again.
 void PumpMessages();
+
+// Dispatches the messages of the calling thread that wait when it is called, however many, so
+// a long walk that pumps between its items keeps every window current; messages posted while
+// it runs wait for the next pump, so handlers that keep posting cannot hold it. Exceptions and
+// the quit are handled as PumpMessages handles them.
+void PumpWaitingMessages();

@@ -208,6 +208,41 @@ NTSTATUS LsaEnumerateAccountRights(LSA_HANDLE p_hPolicy, PSID p_pSid,
     return STATUS_SUCCESS;
 }
 
+NTSTATUS LsaEnumerateAccounts(LSA_HANDLE p_hPolicy, ULONG* p_pnContext, void** p_ppBuffer, ULONG,
+                              ULONG* p_pnCountReturned) {
+    if (!p_pnContext || !p_ppBuffer || !p_pnCountReturned) return STATUS_INVALID_PARAMETER;
+    *p_ppBuffer = nullptr;
+    *p_pnCountReturned = 0;
+    auto l_pPolicy = LookupHandleAs<PolicyObject>(p_hPolicy);
+    if (!l_pPolicy) return STATUS_INVALID_HANDLE;
+    if (!(l_pPolicy->m_dwAccess & POLICY_VIEW_LOCAL_INFORMATION)) return STATUS_ACCESS_DENIED;
+    if (*p_pnContext) return STATUS_NO_MORE_ENTRIES;
+    DWORD l_dw = 0;
+    auto l_pStore = security::SecurityStore::ForMachine(l_dw);
+    if (!l_pStore) return StatusOf(l_dw);
+    std::vector<security::SidBytes> l_sids;
+    {
+        std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
+        auto l_stmt = l_pStore->Db().Prepare("SELECT DISTINCT sid FROM rights ORDER BY sid");
+        while (l_stmt.Step()) {
+            security::SidBytes l_sid;
+            if (security::TextToSid(l_stmt.Text(0), l_sid)) l_sids.push_back(l_sid);
+        }
+    }
+    if (l_sids.empty()) return STATUS_NO_MORE_ENTRIES;
+    void* l_p = security::BuildBlock(sizeof(LSA_ENUMERATION_INFORMATION) * l_sids.size(),
+                                     [&](security::Block& p_block) {
+                                         for (size_t l_n = 0; l_n < l_sids.size(); ++l_n)
+                                             p_block.Record<LSA_ENUMERATION_INFORMATION>(l_n).Sid =
+                                                 p_block.PutBytes(l_sids[l_n]);
+                                     });
+    if (!l_p) return STATUS_NO_MEMORY;
+    *p_ppBuffer = l_p;
+    *p_pnCountReturned = static_cast<ULONG>(l_sids.size());
+    *p_pnContext = static_cast<ULONG>(l_sids.size());
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS LsaFreeMemory(void* p_pBuffer) {
     std::free(p_pBuffer);
     return STATUS_SUCCESS;
@@ -231,6 +266,8 @@ ULONG LsaNtStatusToWinError(NTSTATUS p_status) {
         return ERROR_NO_SUCH_PRIVILEGE;
     case 0xC0000158:
         return 1383; // ERROR_INTERNAL_DB_ERROR
+    case 0x8000001A:
+        return ERROR_NO_MORE_ITEMS;
     default:
         return ERROR_MR_MID_NOT_FOUND;
     }

@@ -54,6 +54,14 @@ NTSTATUS LsaRemoveAccountRights(LSA_HANDLE p_hPolicy, PSID p_pSid, BOOL p_bAllRi
 // In a block freed with LsaFreeMemory; a SID without rights is STATUS_OBJECT_NAME_NOT_FOUND.
 NTSTATUS LsaEnumerateAccountRights(LSA_HANDLE p_hPolicy, PSID p_pSid,
                                    LSA_UNICODE_STRING** p_ppRights, ULONG* p_pnCount);
+struct LSA_ENUMERATION_INFORMATION {
+    PSID Sid;
+};
+constexpr NTSTATUS STATUS_NO_MORE_ENTRIES = static_cast<NTSTATUS>(0x8000001A);
+// The SIDs that hold any right, in one batch (then STATUS_NO_MORE_ENTRIES), in a block freed
+// with LsaFreeMemory.
+NTSTATUS LsaEnumerateAccounts(LSA_HANDLE p_hPolicy, ULONG* p_pnContext, void** p_ppBuffer,
+                              ULONG p_nPreferredMaximumLength, ULONG* p_pnCountReturned);
 NTSTATUS LsaFreeMemory(void* p_pBuffer);
 ULONG LsaNtStatusToWinError(NTSTATUS p_status);
 

@@ -88,3 +88,17 @@ TEST(PumpMessages, AnEmptyQueueReturnsAtOnce) {
     PumpMessages();
     EXPECT_EQ(DrainCount(), 0u);
 }
+
+TEST(PumpWaitingMessages, DispatchesAllThatWaitAndNoneThatHandlersPost) {
+    HWND l_hWnd = nullptr;
+    RecordingWindow l_window([&](UINT p_uMsg) {
+        // Every message posts another, as a progress display that keeps asking does.
+        if (p_uMsg == WM_APP) PostMessage(l_hWnd, WM_APP + 1, 100, 0);
+    });
+    l_hWnd = l_window.m_hWnd;
+    for (int l_i = 0; l_i < 15; ++l_i) ASSERT_TRUE(PostMessage(l_hWnd, WM_APP, l_i, 0));
+    PumpWaitingMessages();
+    ASSERT_EQ(l_window.m_seen.size(), 15u);
+    for (int l_i = 0; l_i < 15; ++l_i) EXPECT_EQ(l_window.m_seen[l_i], l_i);
+    EXPECT_EQ(DrainCount(), 15u);
+}
