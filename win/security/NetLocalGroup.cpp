@@ -73,80 +73,65 @@ NET_API_STATUS NetLocalGroupAdd(const wchar_t* p_pszServer, DWORD p_dwLevel, BYT
                                 DWORD* p_pdwParmErr) {
     if (!p_pBuffer) return ERROR_INVALID_PARAMETER;
     if (p_dwLevel > 1) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
     GroupRecord l_group;
     // Level 1 begins with the name of level 0.
     l_group.strName = Text(reinterpret_cast<const LOCALGROUP_INFO_0*>(p_pBuffer)->lgrpi0_name);
     if (p_dwLevel == 1)
         l_group.strComment =
             Text(reinterpret_cast<const LOCALGROUP_INFO_1*>(p_pBuffer)->lgrpi1_comment);
-    if (!security::IsValidAccountName(l_group.strName, kMaxGroupName)) {
-        if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_NAME_PARMNUM;
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (l_group.strComment.size() > kMaxComment) {
-        if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_COMMENT_PARMNUM;
-        return ERROR_INVALID_PARAMETER;
-    }
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    GroupRecord l_existing;
-    security::UserRecord l_user;
-    if (security::FindGroup(*l_pStore, l_group.strName, l_existing)) return ERROR_ALIAS_EXISTS;
-    if (security::FindUser(*l_pStore, l_group.strName, l_user)) return NERR_UserExists;
-    if (DWORD l_dw = security::InsertGroup(*l_pStore, l_group)) return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        if (!security::IsValidAccountName(l_group.strName, kMaxGroupName)) {
+            if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_NAME_PARMNUM;
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (l_group.strComment.size() > kMaxComment) {
+            if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_COMMENT_PARMNUM;
+            return ERROR_INVALID_PARAMETER;
+        }
+        GroupRecord l_existing;
+        security::UserRecord l_user;
+        if (security::FindGroup(p_store, l_group.strName, l_existing)) return ERROR_ALIAS_EXISTS;
+        if (security::FindUser(p_store, l_group.strName, l_user)) return NERR_UserExists;
+        return security::InsertGroup(p_store, l_group);
+    });
 }
 
 NET_API_STATUS NetLocalGroupDel(const wchar_t* p_pszServer, const wchar_t* p_pszGroupName) {
     if (!p_pszGroupName) return ERROR_INVALID_PARAMETER;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    GroupRecord l_group;
-    if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
-    if (l_group.bBuiltin) return ERROR_SPECIAL_ACCOUNT;
-    if (DWORD l_dw = l_pStore->Db()
-                         .Prepare("DELETE FROM groups WHERE sid = ?")
-                         .Bind(1, l_group.strSid)
-                         .Run())
-        return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        GroupRecord l_group;
+        if (!security::FindGroup(p_store, p_pszGroupName, l_group)) return NERR_GroupNotFound;
+        if (l_group.bBuiltin) return ERROR_SPECIAL_ACCOUNT;
+        return p_store.Db()
+            .Prepare("DELETE FROM groups WHERE sid = ?")
+            .Bind(1, l_group.strSid)
+            .Run();
+    });
 }
 
 NET_API_STATUS NetLocalGroupAddMembers(const wchar_t* p_pszServer, const wchar_t* p_pszGroupName,
                                        DWORD p_dwLevel, BYTE* p_pBuffer, DWORD p_dwTotalEntries) {
     if (!p_pszGroupName || (!p_pBuffer && p_dwTotalEntries)) return ERROR_INVALID_PARAMETER;
     if (p_dwLevel != 0 && p_dwLevel != 3) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    GroupRecord l_group;
-    if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
-    const auto l_members = security::MembersOf(*l_pStore, l_group.strSid);
-    std::vector<std::wstring> l_new;
-    for (DWORD l_n = 0; l_n < p_dwTotalEntries; ++l_n) {
-        security::AccountRef l_ref;
-        if (NET_API_STATUS l_nCode = ResolveMember(*l_pStore, p_dwLevel, p_pBuffer, l_n, l_ref))
-            return l_nCode;
-        const std::wstring l_strSid = security::SidToText(l_ref.sid);
-        if (std::find(l_members.begin(), l_members.end(), l_strSid) != l_members.end() ||
-            std::find(l_new.begin(), l_new.end(), l_strSid) != l_new.end())
-            return ERROR_MEMBER_IN_ALIAS;
-        l_new.push_back(l_strSid);
-    }
-    for (const auto& l_strSid : l_new)
-        if (DWORD l_dw = security::AddMember(*l_pStore, l_group.strSid, l_strSid)) return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        GroupRecord l_group;
+        if (!security::FindGroup(p_store, p_pszGroupName, l_group)) return NERR_GroupNotFound;
+        const auto l_members = security::MembersOf(p_store, l_group.strSid);
+        std::vector<std::wstring> l_new;
+        for (DWORD l_n = 0; l_n < p_dwTotalEntries; ++l_n) {
+            security::AccountRef l_ref;
+            if (NET_API_STATUS l_nCode = ResolveMember(p_store, p_dwLevel, p_pBuffer, l_n, l_ref))
+                return l_nCode;
+            const std::wstring l_strSid = security::SidToText(l_ref.sid);
+            if (std::find(l_members.begin(), l_members.end(), l_strSid) != l_members.end() ||
+                std::find(l_new.begin(), l_new.end(), l_strSid) != l_new.end())
+                return ERROR_MEMBER_IN_ALIAS;
+            l_new.push_back(l_strSid);
+        }
+        for (const auto& l_strSid : l_new)
+            if (DWORD l_dw = security::AddMember(p_store, l_group.strSid, l_strSid)) return l_dw;
+        return DWORD(NERR_Success);
+    });
 }
 
 NET_API_STATUS NetLocalGroupEnum(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE** p_ppBuffer,
@@ -156,15 +141,13 @@ NET_API_STATUS NetLocalGroupEnum(const wchar_t* p_pszServer, DWORD p_dwLevel, BY
     *p_ppBuffer = nullptr;
     *p_pdwEntriesRead = *p_pdwTotalEntries = 0;
     if (p_dwLevel > 1) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    const auto l_groups = security::ListGroups(*l_pStore);
-    if (NET_API_STATUS l_n = AnswerGroups(p_dwLevel, l_groups, p_ppBuffer)) return l_n;
-    *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_groups.size());
     if (p_pResumeHandle) *p_pResumeHandle = 0;
-    return NERR_Success;
+    return security::ReadStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        const auto l_groups = security::ListGroups(p_store);
+        if (NET_API_STATUS l_n = AnswerGroups(p_dwLevel, l_groups, p_ppBuffer)) return l_n;
+        *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_groups.size());
+        return DWORD(NERR_Success);
+    });
 }
 
 NET_API_STATUS NetLocalGroupGetMembers(const wchar_t* p_pszServer, const wchar_t* p_pszGroupName,
@@ -176,41 +159,41 @@ NET_API_STATUS NetLocalGroupGetMembers(const wchar_t* p_pszServer, const wchar_t
     *p_ppBuffer = nullptr;
     *p_pdwEntriesRead = *p_pdwTotalEntries = 0;
     if (p_dwLevel != 0 && p_dwLevel != 3) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    GroupRecord l_group;
-    if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
-    std::vector<std::pair<security::SidBytes, std::wstring>> l_members; // SID, "DOMAIN\name"
-    for (const auto& l_strSid : security::MembersOf(*l_pStore, l_group.strSid)) {
-        security::AccountRef l_ref;
-        security::TextToSid(l_strSid, l_ref.sid);
-        std::wstring l_strName = l_strSid;
-        if (security::ResolveSid(*l_pStore, l_ref.sid, l_ref))
-            l_strName =
-                l_ref.strDomain.empty() ? l_ref.strName : l_ref.strDomain + L"\\" + l_ref.strName;
-        l_members.emplace_back(l_ref.sid, l_strName);
-    }
-    NET_API_STATUS l_nCode = 0;
-    if (p_dwLevel == 0)
-        l_nCode = AnswerBlock(sizeof(LOCALGROUP_MEMBERS_INFO_0), l_members.size(), p_ppBuffer,
-                              [&](Block& p_block) {
-                                  for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
-                                      p_block.Record<LOCALGROUP_MEMBERS_INFO_0>(l_n).lgrmi0_sid =
-                                          p_block.PutBytes(l_members[l_n].first);
-                              });
-    else
-        l_nCode = AnswerBlock(
-            sizeof(LOCALGROUP_MEMBERS_INFO_3), l_members.size(), p_ppBuffer, [&](Block& p_block) {
-                for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
-                    p_block.Record<LOCALGROUP_MEMBERS_INFO_3>(l_n).lgrmi3_domainandname =
-                        p_block.Put(l_members[l_n].second);
-            });
-    if (l_nCode) return l_nCode;
-    *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_members.size());
     if (p_pResumeHandle) *p_pResumeHandle = 0;
-    return NERR_Success;
+    return security::ReadStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        GroupRecord l_group;
+        if (!security::FindGroup(p_store, p_pszGroupName, l_group)) return NERR_GroupNotFound;
+        std::vector<std::pair<security::SidBytes, std::wstring>> l_members; // SID, "DOMAIN\name"
+        for (const auto& l_strSid : security::MembersOf(p_store, l_group.strSid)) {
+            security::AccountRef l_ref;
+            security::TextToSid(l_strSid, l_ref.sid);
+            std::wstring l_strName = l_strSid;
+            if (security::ResolveSid(p_store, l_ref.sid, l_ref))
+                l_strName = l_ref.strDomain.empty() ? l_ref.strName
+                                                    : l_ref.strDomain + L"\\" + l_ref.strName;
+            l_members.emplace_back(l_ref.sid, l_strName);
+        }
+        NET_API_STATUS l_nCode = 0;
+        if (p_dwLevel == 0)
+            l_nCode =
+                AnswerBlock(sizeof(LOCALGROUP_MEMBERS_INFO_0), l_members.size(), p_ppBuffer,
+                            [&](Block& p_block) {
+                                for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
+                                    p_block.Record<LOCALGROUP_MEMBERS_INFO_0>(l_n).lgrmi0_sid =
+                                        p_block.PutBytes(l_members[l_n].first);
+                            });
+        else
+            l_nCode = AnswerBlock(
+                sizeof(LOCALGROUP_MEMBERS_INFO_3), l_members.size(), p_ppBuffer,
+                [&](Block& p_block) {
+                    for (size_t l_n = 0; l_n < l_members.size(); ++l_n)
+                        p_block.Record<LOCALGROUP_MEMBERS_INFO_3>(l_n).lgrmi3_domainandname =
+                            p_block.Put(l_members[l_n].second);
+                });
+        if (l_nCode) return l_nCode;
+        *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_members.size());
+        return DWORD(NERR_Success);
+    });
 }
 
 NET_API_STATUS NetLocalGroupGetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszGroupName,
@@ -218,13 +201,11 @@ NET_API_STATUS NetLocalGroupGetInfo(const wchar_t* p_pszServer, const wchar_t* p
     if (!p_pszGroupName || !p_ppBuffer) return ERROR_INVALID_PARAMETER;
     *p_ppBuffer = nullptr;
     if (p_dwLevel > 1) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    GroupRecord l_group;
-    if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
-    return AnswerGroups(p_dwLevel, {l_group}, p_ppBuffer);
+    return security::ReadStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        GroupRecord l_group;
+        if (!security::FindGroup(p_store, p_pszGroupName, l_group)) return NERR_GroupNotFound;
+        return AnswerGroups(p_dwLevel, {l_group}, p_ppBuffer);
+    });
 }
 
 NET_API_STATUS NetLocalGroupSetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszGroupName,
@@ -239,21 +220,15 @@ NET_API_STATUS NetLocalGroupSetInfo(const wchar_t* p_pszServer, const wchar_t* p
         if (p_pdwParmErr) *p_pdwParmErr = LOCALGROUP_COMMENT_PARMNUM;
         return ERROR_INVALID_PARAMETER;
     }
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    GroupRecord l_group;
-    if (!security::FindGroup(*l_pStore, p_pszGroupName, l_group)) return NERR_GroupNotFound;
-    if (DWORD l_dw = l_pStore->Db()
-                         .Prepare("UPDATE groups SET comment = ? WHERE sid = ?")
-                         .Bind(1, l_strComment)
-                         .Bind(2, l_group.strSid)
-                         .Run())
-        return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        GroupRecord l_group;
+        if (!security::FindGroup(p_store, p_pszGroupName, l_group)) return NERR_GroupNotFound;
+        return p_store.Db()
+            .Prepare("UPDATE groups SET comment = ? WHERE sid = ?")
+            .Bind(1, l_strComment)
+            .Bind(2, l_group.strSid)
+            .Run();
+    });
 }
 
 } // namespace win

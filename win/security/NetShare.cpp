@@ -150,53 +150,42 @@ NET_API_STATUS NetShareAdd(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE* p_
             return l_bad(SHARE_FILE_SD_PARMNUM);
         l_row.security = security::BuildDescriptor(l_parts);
     }
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    // A share is a folder of one of this computer's drives.
-    path::Mapped l_m;
-    const std::wstring l_strPath = Text(l_info.shi502_path);
-    if (l_strPath.empty()) return l_bad(SHARE_PATH_PARMNUM);
-    if (path::Map(l_strPath, l_m) || l_m.full.bUnc || !l_m.bExists || !l_m.bIsDirectory)
-        return NERR_UnknownDevDir;
-    l_row.strPath = l_m.full.ToString();
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    if (!ReadShares(*l_pStore, &l_row.strName).empty()) return NERR_DuplicateShare;
-    auto l_stmt = l_pStore->Db().Prepare(
-        "INSERT INTO shares(fold, name, path, remark, type, max_uses, security)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?)");
-    l_stmt.BindText(1, security::FoldName(l_row.strName))
-        .Bind(2, l_row.strName)
-        .Bind(3, l_row.strPath)
-        .Bind(4, l_row.strRemark)
-        .Bind(5, static_cast<std::int64_t>(l_row.dwType))
-        .Bind(6, static_cast<std::int64_t>(l_row.dwMaxUses));
-    if (l_row.security.empty())
-        l_stmt.BindNull(7);
-    else
-        l_stmt.BindBlob(7, l_row.security.data(), l_row.security.size());
-    if (DWORD l_dw = l_stmt.Run()) return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](security::SecurityStore& p_store) -> DWORD {
+        // A share is a folder of one of this computer's drives.
+        path::Mapped l_m;
+        const std::wstring l_strPath = Text(l_info.shi502_path);
+        if (l_strPath.empty()) return l_bad(SHARE_PATH_PARMNUM);
+        if (path::Map(l_strPath, l_m) || l_m.full.bUnc || !l_m.bExists || !l_m.bIsDirectory)
+            return NERR_UnknownDevDir;
+        l_row.strPath = l_m.full.ToString();
+        if (!ReadShares(p_store, &l_row.strName).empty()) return NERR_DuplicateShare;
+        auto l_stmt = p_store.Db().Prepare(
+            "INSERT INTO shares(fold, name, path, remark, type, max_uses, security)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?)");
+        l_stmt.BindText(1, security::FoldName(l_row.strName))
+            .Bind(2, l_row.strName)
+            .Bind(3, l_row.strPath)
+            .Bind(4, l_row.strRemark)
+            .Bind(5, static_cast<std::int64_t>(l_row.dwType))
+            .Bind(6, static_cast<std::int64_t>(l_row.dwMaxUses));
+        if (l_row.security.empty())
+            l_stmt.BindNull(7);
+        else
+            l_stmt.BindBlob(7, l_row.security.data(), l_row.security.size());
+        return l_stmt.Run();
+    });
 }
 
 NET_API_STATUS NetShareDel(const wchar_t* p_pszServer, const wchar_t* p_pszNetName, DWORD) {
     if (!p_pszNetName) return ERROR_INVALID_PARAMETER;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
     const std::wstring l_strName = p_pszNetName;
-    if (ReadShares(*l_pStore, &l_strName).empty()) return NERR_NetNameNotFound;
-    if (DWORD l_dw = l_pStore->Db()
-                         .Prepare("DELETE FROM shares WHERE fold = ?")
-                         .BindText(1, security::FoldName(l_strName))
-                         .Run())
-        return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](security::SecurityStore& p_store) -> DWORD {
+        if (ReadShares(p_store, &l_strName).empty()) return NERR_NetNameNotFound;
+        return p_store.Db()
+            .Prepare("DELETE FROM shares WHERE fold = ?")
+            .BindText(1, security::FoldName(l_strName))
+            .Run();
+    });
 }
 
 NET_API_STATUS NetShareGetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszNetName,
@@ -204,14 +193,12 @@ NET_API_STATUS NetShareGetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszN
     if (!p_pszNetName || !p_ppBuffer) return ERROR_INVALID_PARAMETER;
     *p_ppBuffer = nullptr;
     if (!RecordSize(p_dwLevel)) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
     const std::wstring l_strName = p_pszNetName;
-    auto l_rows = ReadShares(*l_pStore, &l_strName);
-    if (l_rows.empty()) return NERR_NetNameNotFound;
-    return AnswerShares(p_dwLevel, l_rows, p_ppBuffer);
+    return security::ReadStore(p_pszServer, [&](security::SecurityStore& p_store) -> DWORD {
+        auto l_rows = ReadShares(p_store, &l_strName);
+        if (l_rows.empty()) return NERR_NetNameNotFound;
+        return AnswerShares(p_dwLevel, l_rows, p_ppBuffer);
+    });
 }
 
 NET_API_STATUS NetShareEnum(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE** p_ppBuffer, DWORD,
@@ -221,15 +208,13 @@ NET_API_STATUS NetShareEnum(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE** 
     *p_ppBuffer = nullptr;
     *p_pdwEntriesRead = *p_pdwTotalEntries = 0;
     if (!RecordSize(p_dwLevel)) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    auto l_rows = ReadShares(*l_pStore, nullptr);
-    if (NET_API_STATUS l_n = AnswerShares(p_dwLevel, l_rows, p_ppBuffer)) return l_n;
-    *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_rows.size());
     if (p_pdwResumeHandle) *p_pdwResumeHandle = 0;
-    return NERR_Success;
+    return security::ReadStore(p_pszServer, [&](security::SecurityStore& p_store) -> DWORD {
+        auto l_rows = ReadShares(p_store, nullptr);
+        if (NET_API_STATUS l_n = AnswerShares(p_dwLevel, l_rows, p_ppBuffer)) return l_n;
+        *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_rows.size());
+        return DWORD(NERR_Success);
+    });
 }
 
 } // namespace win

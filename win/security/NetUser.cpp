@@ -221,38 +221,31 @@ NET_API_STATUS NetUserGetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszUs
     if (!p_pszUserName || !p_ppBuffer) return ERROR_INVALID_PARAMETER;
     *p_ppBuffer = nullptr;
     if (!RecordSize(p_dwLevel)) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    UserRecord l_user;
-    if (!security::FindUser(*l_pStore, p_pszUserName, l_user)) return NERR_UserNotFound;
-    return AnswerUsers(p_dwLevel, *l_pStore, {l_user}, p_ppBuffer);
+    return security::ReadStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        UserRecord l_user;
+        if (!security::FindUser(p_store, p_pszUserName, l_user)) return NERR_UserNotFound;
+        return AnswerUsers(p_dwLevel, p_store, {l_user}, p_ppBuffer);
+    });
 }
 
 NET_API_STATUS NetUserSetInfo(const wchar_t* p_pszServer, const wchar_t* p_pszUserName,
                               DWORD p_dwLevel, BYTE* p_pBuffer, DWORD* p_pdwParmErr) {
     if (!p_pszUserName || !p_pBuffer) return ERROR_INVALID_PARAMETER;
     if (p_dwLevel != 1 && p_dwLevel != 4) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    UserRecord l_user;
-    if (!security::FindUser(*l_pStore, p_pszUserName, l_user)) return NERR_UserNotFound;
-    // Level 4 begins with the fields of level 1.
-    if (NET_API_STATUS l_n =
-            ApplyLevel1(l_user, *reinterpret_cast<const USER_INFO_1*>(p_pBuffer), p_pdwParmErr))
-        return l_n;
-    if (p_dwLevel == 4) {
-        const auto& l_info = *reinterpret_cast<const USER_INFO_4*>(p_pBuffer);
-        l_user.strFullName = Text(l_info.usri4_full_name).substr(0, kMaxText);
-        l_user.bExpired = l_info.usri4_password_expired != 0;
-    }
-    if (DWORD l_dw = security::UpdateUser(*l_pStore, l_user)) return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        UserRecord l_user;
+        if (!security::FindUser(p_store, p_pszUserName, l_user)) return NERR_UserNotFound;
+        // Level 4 begins with the fields of level 1.
+        if (NET_API_STATUS l_n =
+                ApplyLevel1(l_user, *reinterpret_cast<const USER_INFO_1*>(p_pBuffer), p_pdwParmErr))
+            return l_n;
+        if (p_dwLevel == 4) {
+            const auto& l_info = *reinterpret_cast<const USER_INFO_4*>(p_pBuffer);
+            l_user.strFullName = Text(l_info.usri4_full_name).substr(0, kMaxText);
+            l_user.bExpired = l_info.usri4_password_expired != 0;
+        }
+        return security::UpdateUser(p_store, l_user);
+    });
 }
 
 NET_API_STATUS NetUserAdd(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE* p_pBuffer,
@@ -260,59 +253,48 @@ NET_API_STATUS NetUserAdd(const wchar_t* p_pszServer, DWORD p_dwLevel, BYTE* p_p
     if (!p_pBuffer) return ERROR_INVALID_PARAMETER;
     if (p_dwLevel != 1) return ERROR_INVALID_LEVEL;
     const auto& l_info = *reinterpret_cast<const USER_INFO_1*>(p_pBuffer);
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    const std::wstring l_strName = Text(l_info.usri1_name);
-    if (!security::IsValidAccountName(l_strName, kMaxUserName)) {
-        if (p_pdwParmErr) *p_pdwParmErr = USER_NAME_PARMNUM;
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (l_info.usri1_priv != USER_PRIV_USER) {
-        if (p_pdwParmErr) *p_pdwParmErr = USER_PRIV_PARMNUM;
-        return ERROR_INVALID_PARAMETER;
-    }
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    sqlite::Transaction l_tx(l_pStore->Db());
-    if (l_tx.Error()) return l_tx.Error();
-    UserRecord l_user;
-    if (security::FindUser(*l_pStore, l_strName, l_user)) return NERR_UserExists;
-    if (security::NameTaken(*l_pStore, l_strName)) return NERR_GroupExists;
-    l_user = UserRecord();
-    l_user.strName = l_strName;
-    if (NET_API_STATUS l_n = ApplyLevel1(l_user, l_info, p_pdwParmErr)) return l_n;
-    if (!l_info.usri1_password)
-        if (NET_API_STATUS l_n = CheckPassword(L"", l_info.usri1_flags, p_pdwParmErr)) return l_n;
-    if (DWORD l_dw = security::InsertUser(*l_pStore, l_user)) return l_dw;
-    if (DWORD l_dw = security::AddMember(*l_pStore, L"S-1-5-32-545",
-                                         security::UserSidText(*l_pStore, l_user.nRid)))
-        return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        const std::wstring l_strName = Text(l_info.usri1_name);
+        if (!security::IsValidAccountName(l_strName, kMaxUserName)) {
+            if (p_pdwParmErr) *p_pdwParmErr = USER_NAME_PARMNUM;
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (l_info.usri1_priv != USER_PRIV_USER) {
+            if (p_pdwParmErr) *p_pdwParmErr = USER_PRIV_PARMNUM;
+            return ERROR_INVALID_PARAMETER;
+        }
+        UserRecord l_user;
+        if (security::FindUser(p_store, l_strName, l_user)) return NERR_UserExists;
+        if (security::NameTaken(p_store, l_strName)) return NERR_GroupExists;
+        l_user = UserRecord();
+        l_user.strName = l_strName;
+        if (NET_API_STATUS l_n = ApplyLevel1(l_user, l_info, p_pdwParmErr)) return l_n;
+        if (!l_info.usri1_password)
+            if (NET_API_STATUS l_n = CheckPassword(L"", l_info.usri1_flags, p_pdwParmErr))
+                return l_n;
+        if (DWORD l_dw = security::InsertUser(p_store, l_user)) return l_dw;
+        return security::AddMember(p_store, L"S-1-5-32-545",
+                                   security::UserSidText(p_store, l_user.nRid));
+    });
 }
 
 NET_API_STATUS NetUserDel(const wchar_t* p_pszServer, const wchar_t* p_pszUserName) {
     if (!p_pszUserName) return ERROR_INVALID_PARAMETER;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreForChange(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    auto& l_db = l_pStore->Db();
-    sqlite::Transaction l_tx(l_db);
-    if (l_tx.Error()) return l_tx.Error();
-    UserRecord l_user;
-    if (!security::FindUser(*l_pStore, p_pszUserName, l_user)) return NERR_UserNotFound;
-    if (l_user.nRid == DOMAIN_USER_RID_ADMIN || l_user.nRid == DOMAIN_USER_RID_GUEST)
-        return ERROR_SPECIAL_ACCOUNT;
-    // Its memberships go; rights and descriptors that name its SID stay, as on Windows.
-    if (DWORD l_dw = l_db.Prepare("DELETE FROM members WHERE member = ?")
-                         .Bind(1, security::UserSidText(*l_pStore, l_user.nRid))
-                         .Run())
-        return l_dw;
-    if (DWORD l_dw = l_db.Prepare("DELETE FROM users WHERE rid = ?")
-                         .Bind(1, static_cast<std::int64_t>(l_user.nRid))
-                         .Run())
-        return l_dw;
-    return l_tx.Commit();
+    return security::ChangeStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        UserRecord l_user;
+        if (!security::FindUser(p_store, p_pszUserName, l_user)) return NERR_UserNotFound;
+        if (l_user.nRid == DOMAIN_USER_RID_ADMIN || l_user.nRid == DOMAIN_USER_RID_GUEST)
+            return ERROR_SPECIAL_ACCOUNT;
+        // Its memberships go; rights and descriptors that name its SID stay, as on Windows.
+        auto& l_db = p_store.Db();
+        if (DWORD l_dw = l_db.Prepare("DELETE FROM members WHERE member = ?")
+                             .Bind(1, security::UserSidText(p_store, l_user.nRid))
+                             .Run())
+            return l_dw;
+        return l_db.Prepare("DELETE FROM users WHERE rid = ?")
+            .Bind(1, static_cast<std::int64_t>(l_user.nRid))
+            .Run();
+    });
 }
 
 NET_API_STATUS NetUserGetLocalGroups(const wchar_t* p_pszServer, const wchar_t* p_pszUserName,
@@ -325,30 +307,28 @@ NET_API_STATUS NetUserGetLocalGroups(const wchar_t* p_pszServer, const wchar_t* 
     *p_ppBuffer = nullptr;
     *p_pdwEntriesRead = *p_pdwTotalEntries = 0;
     if (p_dwLevel != 0) return ERROR_INVALID_LEVEL;
-    DWORD l_dwError = 0;
-    auto l_pStore = security::StoreFor(p_pszServer, l_dwError);
-    if (!l_pStore) return l_dwError;
-    std::lock_guard<std::recursive_mutex> l_lock(l_pStore->Mutex());
-    UserRecord l_user;
-    if (!security::FindUser(*l_pStore, p_pszUserName, l_user)) return NERR_UserNotFound;
-    std::vector<std::wstring> l_names;
-    for (const auto& l_strSid :
-         security::GroupsOf(*l_pStore, security::UserSidText(*l_pStore, l_user.nRid))) {
-        security::GroupRecord l_group;
-        if (security::FindGroupBySid(*l_pStore, l_strSid, l_group))
-            l_names.push_back(l_group.strName);
-    }
-    if (l_names.empty()) return NERR_Success;
-    void* l_p =
-        security::BuildBlock(sizeof(LOCALGROUP_USERS_INFO_0) * l_names.size(), [&](Block& p_block) {
-            for (size_t l_n = 0; l_n < l_names.size(); ++l_n)
-                p_block.Record<LOCALGROUP_USERS_INFO_0>(l_n).lgrui0_name =
-                    p_block.Put(l_names[l_n]);
-        });
-    if (!l_p) return ERROR_NOT_ENOUGH_MEMORY;
-    *p_ppBuffer = static_cast<BYTE*>(l_p);
-    *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_names.size());
-    return NERR_Success;
+    return security::ReadStore(p_pszServer, [&](SecurityStore& p_store) -> DWORD {
+        UserRecord l_user;
+        if (!security::FindUser(p_store, p_pszUserName, l_user)) return NERR_UserNotFound;
+        std::vector<std::wstring> l_names;
+        for (const auto& l_strSid :
+             security::GroupsOf(p_store, security::UserSidText(p_store, l_user.nRid))) {
+            security::GroupRecord l_group;
+            if (security::FindGroupBySid(p_store, l_strSid, l_group))
+                l_names.push_back(l_group.strName);
+        }
+        if (l_names.empty()) return NERR_Success;
+        void* l_p = security::BuildBlock(
+            sizeof(LOCALGROUP_USERS_INFO_0) * l_names.size(), [&](Block& p_block) {
+                for (size_t l_n = 0; l_n < l_names.size(); ++l_n)
+                    p_block.Record<LOCALGROUP_USERS_INFO_0>(l_n).lgrui0_name =
+                        p_block.Put(l_names[l_n]);
+            });
+        if (!l_p) return ERROR_NOT_ENOUGH_MEMORY;
+        *p_ppBuffer = static_cast<BYTE*>(l_p);
+        *p_pdwEntriesRead = *p_pdwTotalEntries = static_cast<DWORD>(l_names.size());
+        return NERR_Success;
+    });
 }
 
 } // namespace win
