@@ -155,6 +155,8 @@ void QVBackup::SetCancel(bool p_bCancel) {
     {
         std::lock_guard<std::mutex> l_lock(m_mutex);
         l_pBurner = m_pBurner;
+        // Under the lock: the copy loop lets go of the object only after taking it.
+        if (m_pRunning) m_pRunning->Cancel();
     }
     if (l_pBurner) l_pBurner->Cancel();
 }

@@ -26,6 +26,8 @@ namespace burn {
 class BurnerInterface;
 } // namespace burn
 
+class QVBackupSwap;
+
 class QVBackup {
 public:
     // Ends a run on a cancel, an Abort or a failure the job cannot go on from. Making one
@@ -74,10 +76,13 @@ public:
     // The save run: copy every entry into the backup, save the registry keys and, for a CD
     // or DVD target, burn the staging folder. XCancel on a cancelled space question, a
     // staging folder or burner that fails; QVErrorInteractive when no staging folder can be
-    // made.
+    // made. Over an existing backup the new one is built beside it (QVBackupSwap) and takes
+    // its place only when the run is Complete or Incomplete: a Failed run, a cancel or an
+    // exception leaves the previous backup as it was.
     [[nodiscard]] virtual RunResult SaveAll();
     // The restore run: copy every entry back onto the machine, then restore the registry
-    // keys, unless the copy failed.
+    // keys, unless the copy failed. A save of the same target stopped in its swap is
+    // finished first.
     [[nodiscard]] RunResult RestoreAll();
 
     // The place of a source inside the backup: the backup layout on disk. Throws a
@@ -87,7 +92,8 @@ public:
                                            const std::wstring& p_strFTP,
                                            const std::wstring& p_strSubdir);
     // Copies every built copy object; false when the target drive is missing or the loop was
-    // left early (Abort, cancel, failure). Skipped objects mark the run incomplete.
+    // left early (Abort, cancel, failure, a full target even when ignored). Skipped objects
+    // mark the run incomplete.
     virtual bool CopyAllFiles();
     // The registry part: every queued key into its hive file, and back.
     virtual bool SaveAllRegEntries();
@@ -105,6 +111,7 @@ public:
 
     // The status text for display: user and password of an address are never part of it.
     std::wstring GetStatus();
+    // A cancel also stops the copy object that is running, without waiting for it to end.
     void SetCancel(bool p_bCancel);
     int GetProgress() const { return m_nProgress; }
     void SetVolumeName(const std::wstring& p_strName) { m_strVolumeName = p_strName; }
@@ -149,6 +156,9 @@ protected:
     void MarkIncomplete() { m_bIncomplete = true; }
     // The root of the last target folder, as a path the drive calls take ("D:\").
     std::wstring GetTargetRootPath() const;
+    // The folder a run writes its hive files of p_strFolder into: the staging tree on a disc
+    // save, the new backup beside the old one on a save over it.
+    std::wstring HiveFolder(const std::wstring& p_strFolder) const;
 
     std::shared_ptr<burn::BurnerInterface> m_pBurner; // guarded by m_mutex
     std::atomic<bool> m_bCancel{false};
@@ -164,7 +174,9 @@ protected:
     bool m_bTargetOnCd = false;
     std::wstring m_strVolumeName = L"Quovane";
     bool m_bIncomplete = false;
-    bool m_bStagingOwned = false; // m_strStagingDir was made by this job
+    bool m_bStagingOwned = false;                // m_strStagingDir was made by this job
+    QVBackupSwap* m_pSwap = nullptr;             // the save's build, while SaveAll runs
+    qvfile::GAbstractFile* m_pRunning = nullptr; // guarded by m_mutex: the copy running
     mutable std::mutex m_mutex;
 
 private:
@@ -172,4 +184,9 @@ private:
     void DeleteStagingFolder();
     void Burn();
     bool WaitForCopy(qvfile::GAbstractFile& p_object, const std::wstring& p_strTarget);
+    // The folders that hold the run's target folders, where a stopped swap is finished first.
+    void RecoverTargets();
+    // Makes each folder the save writes at the top of its target a folder of the build and
+    // moves the copy objects' targets into it.
+    void BuildBeside(QVBackupSwap& p_swap);
 };

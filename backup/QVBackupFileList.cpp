@@ -48,6 +48,7 @@ void QVBackup::CreateFileList(bool p_bRestore) {
             if (!l_pObject) {
                 if (l_entry.nFlags & qvn::kEntryOptional) continue;
                 AskContinue(L"File or Folder not found: " + dbg::MaskCredentials(l_strSource));
+                MarkIncomplete(); // a required part of the backup is not in it
                 continue;
             }
             bool l_bIsFolder =

@@ -27,14 +27,7 @@ bool QVBackup::SaveAllRegEntries() {
     for (const RegEntryType& l_entry : m_RegEntries) {
         const int l_nNumber = l_numbers[l_i++];
         try {
-            std::wstring l_strFolder = l_entry.strFolder;
-            if (m_bBurn) {
-                // On a disc save the hive files go to the section folder's place in the staging
-                // tree.
-                std::wstring l_strRoot = GetPathRoot(l_strFolder);
-                if (!l_strRoot.empty())
-                    l_strFolder = m_strStagingDir + l_strFolder.substr(l_strRoot.size());
-            }
+            const std::wstring l_strFolder = HiveFolder(l_entry.strFolder);
             std::wstring l_strError;
             if (qvn::hive::SaveKey(l_entry.strRoot, l_entry.strSubkey, l_entry.strBaseName,
                                    l_nNumber, l_strFolder,

@@ -2,6 +2,7 @@
 // error question, the staging folder of a disc and the burn.
 
 #include "backup/QVBackup.h"
+#include "backup/QVBackupSwap.h"
 
 #include "burn/BurnerInterface.h"
 #include "burn/CreateBurner.h"
@@ -14,6 +15,7 @@
 #include "foundation/treecopier/GAbstractFile.h"
 #include "foundation/util/Paths.h"
 #include "foundation/util/PumpMessages.h"
+#include "win/core/Errors.h"
 #include "win/fs/FileOps.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/text/Encoding.h"
@@ -21,6 +23,7 @@
 
 #include <cwchar>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -35,10 +38,28 @@ QVBackup::RunResult QVBackup::SaveAll() {
     m_bBurn = m_bTargetOnCd;
     if (m_bBurn) PrepareStagingFolder();
 
+    // Whatever ends the run before the swap (a failure, a cancel, an exception) leaves the
+    // build to the destructor, which removes it: the previous backup stays as it was.
+    QVBackupSwap l_swap;
+    struct Building {
+        QVBackup& job;
+        ~Building() { job.m_pSwap = nullptr; }
+    } l_building{*this};
+    if (!m_bBurn) {
+        RecoverTargets();
+        m_pSwap = &l_swap;
+    }
     CreateFileList(false);
+    if (m_pSwap) BuildBeside(l_swap);
     if (!CopyAllFiles()) return RunResult::Failed;
     if (!SaveAllRegEntries()) return RunResult::Failed;
     if (m_bBurn) Burn();
+    // Incomplete too: the user chose to go on, and the backup records say it is not valid.
+    std::wstring l_strError;
+    if (l_swap.Commit(l_strError) != win::ERROR_SUCCESS) {
+        QV_LOG_ERROR(L"The new backup could not replace the previous one: " + l_strError);
+        return RunResult::Failed;
+    }
     return m_bIncomplete ? RunResult::Incomplete : RunResult::Complete;
 }
 
@@ -46,6 +67,7 @@ QVBackup::RunResult QVBackup::RestoreAll() {
     m_bBurn = false;
     m_bRestore = true;
     m_bIncomplete = false;
+    RecoverTargets();
     CreateFileList(true);
     // Keys are not put back over a machine whose files did not come back with them.
     if (!CopyAllFiles()) return RunResult::Failed;
@@ -117,14 +139,71 @@ void QVBackup::Burn() {
     }
 }
 
-std::shared_ptr<burn::BurnerInterface> QVBackup::MakeBurner() { return burn::CreateBurner(); }
+std::shared_ptr<burn::BurnerInterface> QVBackup::MakeBurner() {
+    return burn::CreateBurner();
+}
+
+void QVBackup::RecoverTargets() {
+    std::vector<std::wstring> l_parents;
+    auto l_add = [&](const std::wstring& p_strFolder) {
+        const std::wstring l_strParent = QVBackupSwap::ParentOf(p_strFolder);
+        if (l_strParent.empty() || IsCdDrive(l_strParent)) return;
+        for (const std::wstring& l_str : l_parents)
+            if (win::text::EqualNoCase(l_str, l_strParent)) return;
+        l_parents.push_back(l_strParent);
+    };
+    for (const QVFileListEntry& l_entry : m_FileList) l_add(l_entry.strTargetDir);
+    for (const RegEntryType& l_entry : m_RegEntries) l_add(l_entry.strFolder);
+    for (const std::wstring& l_strParent : l_parents) QVBackupSwap::Recover(l_strParent);
+}
+
+void QVBackup::BuildBeside(QVBackupSwap& p_swap) {
+    auto l_add = [&](const std::wstring& p_strFolder) {
+        const std::wstring l_strRoot = GetPathRoot(p_strFolder);
+        std::wstring l_strFolder = p_strFolder;
+        while (l_strFolder.size() > l_strRoot.size() &&
+               (l_strFolder.back() == L'\\' || l_strFolder.back() == L'/'))
+            l_strFolder.pop_back();
+        if (l_strRoot.empty() || !win::text::EqualNoCase(l_strFolder, l_strRoot)) {
+            p_swap.AddFolder(l_strFolder);
+            return;
+        }
+        // A target that is a drive or share root: each folder the run writes directly below
+        // it. Files at the root itself are replaced one by one by the copy library.
+        for (const FinalQueueEntry& l_queued : m_FinalQueue) {
+            const std::wstring& l_strTarget = l_queued.strTarget;
+            if (l_strTarget.size() <= l_strRoot.size() ||
+                !win::text::EqualNoCase(l_strTarget.substr(0, l_strRoot.size()), l_strRoot))
+                continue;
+            const std::wstring l_strRest = l_strTarget.substr(l_strRoot.size());
+            const std::wstring l_strFirst = l_strRest.substr(0, l_strRest.find_first_of(L"\\/"));
+            if (!l_strFirst.empty()) p_swap.AddFolder(l_strRoot + l_strFirst);
+        }
+    };
+    for (const QVFileListEntry& l_entry : m_FileList) l_add(l_entry.strTargetDir);
+    for (const RegEntryType& l_entry : m_RegEntries) l_add(l_entry.strFolder);
+    for (FinalQueueEntry& l_queued : m_FinalQueue)
+        l_queued.strTarget = p_swap.Staged(l_queued.strTarget);
+}
+
+std::wstring QVBackup::HiveFolder(const std::wstring& p_strFolder) const {
+    if (m_bBurn) {
+        // On a disc save the hive files go to the section folder's place in the staging tree.
+        std::wstring l_strRoot = GetPathRoot(p_strFolder);
+        if (!l_strRoot.empty()) return m_strStagingDir + p_strFolder.substr(l_strRoot.size());
+        return p_strFolder;
+    }
+    return m_pSwap ? m_pSwap->Staged(p_strFolder) : p_strFolder;
+}
 
 bool QVBackup::CopyAllFiles() {
     if (!m_bBurn && !IsDriveAvailable(GetTargetRootPath())) {
         try {
             std::wstring l_strText = LoadResourceString(kBackupDriveNotFound);
             if (l_strText.empty()) l_strText = L"Backup drive not found!";
-            QVErrorInteractive(Translate(l_strText) + L"\r\n" + m_strTargetRoot, 0x30).Show();
+            QVErrorInteractive(
+                Translate(l_strText) + L"\r\n" + dbg::MaskCredentials(m_strTargetRoot), 0x30)
+                .Show();
         } catch (...) {
             QVErrorInternal(L"QVBackup::CopyAllFiles: drive message", 0);
         }
@@ -152,7 +231,15 @@ bool QVBackup::CopyAllFiles() {
             bool l_bFailed =
                 !WaitForCopy(l_object, l_entry.strTarget) || l_object.GetErrorOccured();
             while (l_bFailed) {
+                // A cancelled copy asks nothing: the run ends.
+                if (m_bCancel) throw XCancel(QV_LOG_POSITION());
                 if (!AskOnError(l_object.GetFilename() + L"\r\n" + l_object.GetErrorMessage())) {
+                    // A full target takes no further file either, and a backup that lacks
+                    // this one must not replace the previous one.
+                    const unsigned long l_dwError = l_object.GetErrorCode();
+                    if (l_dwError == win::ERROR_DISK_FULL ||
+                        l_dwError == win::ERROR_HANDLE_DISK_FULL)
+                        throw XCancel(L"QVBackup::CopyAllFiles: the target is full");
                     MarkIncomplete();
                     break;
                 }
@@ -168,11 +255,21 @@ bool QVBackup::CopyAllFiles() {
 }
 
 bool QVBackup::WaitForCopy(qvfile::GAbstractFile& p_object, const std::wstring& p_strTarget) {
+    {
+        std::lock_guard<std::mutex> l_lock(m_mutex);
+        m_pRunning = &p_object;
+    }
     bool l_bStarted = p_object.Copy(p_strTarget);
     while (!p_object.GetCopyComplete()) {
+        // Also a cancel that came while the copy was starting.
+        if (m_bCancel) p_object.Cancel();
         m_nProgress = p_object.GetProgressInPercent();
         PumpMessages();
         win::Sleep(kCopyPollMs);
+    }
+    {
+        std::lock_guard<std::mutex> l_lock(m_mutex);
+        m_pRunning = nullptr;
     }
     m_nProgress = p_object.GetProgressInPercent();
     return l_bStarted;

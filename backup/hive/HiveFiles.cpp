@@ -60,13 +60,20 @@ Outcome SaveKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
         return Fail(p_strError, L"Unable to make a temporary folder for the registry!");
     const std::wstring l_strTempFile =
         HiveFileName(WithSlash(l_temp.Path()), p_strBaseName, p_nNumber);
-    ForceDeleteFile(l_strDest);
 
+    // The old file stays until the new one is written and checked; the copy replaces it in
+    // one step.
     if (!l_reg.SaveKey(l_strTempFile.c_str())) {
         QV_LOG_ERROR(L"Unable to write registry!");
         p_strError = L"Unable to write registry! " + p_strRoot + L"\\" + p_strSubkey +
                      CodeText(l_reg.GetErrorCode());
         return Outcome::Failed;
+    }
+    {
+        qvfile::GFile l_written;
+        if (!l_written.Set(l_strTempFile) || l_written.GetSize() == 0)
+            return Fail(p_strError,
+                        L"Unable to write registry! " + l_strTempFile + L" is missing or empty");
     }
     std::wstring l_strCopyError;
     if (!CopyFileInto(l_strTempFile, WithSlash(p_strDestFolder), l_strCopyError))

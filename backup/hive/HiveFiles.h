@@ -18,7 +18,8 @@ enum class Outcome {
 };
 
 // Saves root\subkey as <p_strDestFolder><base><n>.rgs, replacing an earlier file of that name
-// (also a read-only one).
+// (also a read-only one) once the new one is written and checked: a failed save leaves the
+// earlier file as it was. A missing key removes the earlier file of its number.
 Outcome SaveKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
                 const std::wstring& p_strBaseName, int p_nNumber,
                 const std::wstring& p_strDestFolder, std::wstring& p_strError);

@@ -6,7 +6,9 @@
 
 namespace {
 constexpr const wchar_t* kSection = L"Quovane";
-}
+// Far more profiles than a profiles ini ever lists.
+constexpr int kMaxHiddenProfiles = 1000;
+} // namespace
 
 QVHiddenProfiles& QVHiddenProfiles::operator=(const QVHiddenProfiles& p_other) {
     if (this == &p_other) return *this;
@@ -22,9 +24,16 @@ void QVHiddenProfiles::SetIniFile(const std::wstring& p_strIniPath) {
 void QVHiddenProfiles::Read() {
     // Reading twice must not list every name twice.
     m_names.clear();
-    const unsigned l_nCount =
-        win::GetPrivateProfileInt(kSection, L"CntHiddenProfiles", 0, m_strIniPath.c_str());
-    for (unsigned l_n = 1; l_n <= l_nCount; ++l_n) {
+    const int l_nCount = static_cast<int>(
+        win::GetPrivateProfileInt(kSection, L"CntHiddenProfiles", 0, m_strIniPath.c_str()));
+    // A damaged count must not loop four billion times or take all memory.
+    if (l_nCount < 0 || l_nCount > kMaxHiddenProfiles) {
+        QV_LOG_ERROR(L"CntHiddenProfiles=" + std::to_wstring(l_nCount) + L" in " + m_strIniPath +
+                     L" is refused: at most " + std::to_wstring(kMaxHiddenProfiles) +
+                     L" profiles are hidden");
+        return;
+    }
+    for (int l_n = 1; l_n <= l_nCount; ++l_n) {
         wchar_t l_szName[260];
         std::wstring l_strKey = L"HiddenProfile" + std::to_wstring(l_n);
         win::GetPrivateProfileString(kSection, l_strKey.c_str(), L"", l_szName, 260,

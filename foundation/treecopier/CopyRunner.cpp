@@ -128,6 +128,7 @@ unsigned long CopyRunner::PrepareLocalTarget(const std::wstring& p_strTarget,
             l_dw = win::ERROR_PATH_NOT_FOUND;
         else if ((l_dw = LocalFolders::CreateWithParents(p_strTarget)) == win::ERROR_SUCCESS)
             l_dw = win::path::Map(p_strTarget, l_m);
+        m_bTargetMade = l_dw == win::ERROR_SUCCESS;
     }
     if (l_dw == win::ERROR_SUCCESS && !l_m.bIsDirectory) l_dw = win::ERROR_DIRECTORY;
     if (l_dw == win::ERROR_SUCCESS && l_m.bReadOnlyVolume) l_dw = win::ERROR_ACCESS_DENIED;
@@ -155,7 +156,7 @@ unsigned long CopyRunner::LocalSourceRoot(std::string& p_strHost, std::wstring& 
 
 unsigned long CopyRunner::ToLocal(const std::string& p_strTargetHost, std::wstring& p_strError) {
     HostTarget l_target(m_nOptions, m_room);
-    unsigned long l_dw = l_target.Open(p_strTargetHost);
+    unsigned long l_dw = l_target.Open(p_strTargetHost, m_bTargetMade);
     if (l_dw != win::ERROR_SUCCESS) {
         p_strError = L"Unable to open the target folder: " + ErrorText(l_dw);
         return l_dw;

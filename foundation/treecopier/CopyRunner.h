@@ -50,7 +50,8 @@ private:
     const std::atomic<bool>& m_bStop;
     std::atomic<unsigned long long>& m_nDone;
     FtpSession& m_ftp;
-    win::fs::DriveRoom m_room; // of a local target
+    win::fs::DriveRoom m_room;  // of a local target
+    bool m_bTargetMade = false; // the local target folder was made by this copy
     std::map<std::wstring, std::vector<FtpSession::Item>> m_ftpFolders;
     unsigned long m_nFailed = 0;
     unsigned long m_dwFirstError = 0;

@@ -134,6 +134,11 @@ std::wstring GAbstractFile::GetErrorMessage() const {
     return m_strError;
 }
 
+unsigned long GAbstractFile::GetErrorCode() const {
+    std::lock_guard<std::mutex> l_lock(m_mutex);
+    return m_bError ? m_dwError : 0;
+}
+
 void GAbstractFile::SetCopyOptions(CopyOptions p_nOptions) {
     m_nOptions = p_nOptions;
 }

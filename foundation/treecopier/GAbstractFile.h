@@ -37,6 +37,9 @@ public:
     virtual int GetProgressInPercent() const;
     virtual bool GetErrorOccured() const;
     virtual std::wstring GetErrorMessage() const;
+    // The Win32 code of the failure GetErrorOccured reports (the first one of a folder); 0
+    // without one.
+    virtual unsigned long GetErrorCode() const;
     // Removes the file, or the folder with its contents.
     virtual bool Delete() = 0;
     virtual void SetCopyOptions(CopyOptions p_nOptions);

@@ -48,13 +48,14 @@ HostTarget::~HostTarget() {
         if (l_level.fd >= 0) ::close(l_level.fd);
 }
 
-unsigned long HostTarget::Open(const std::string& p_strHostRoot) {
+unsigned long HostTarget::Open(const std::string& p_strHostRoot, bool p_bMade) {
     int l_fd = ::open(p_strHostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (l_fd < 0) return errno == ENOTDIR ? win::ERROR_DIRECTORY : win::Win32FromErrno(errno);
     Level l_root;
     l_root.fd = l_fd;
+    l_root.strHost = p_strHostRoot;
+    l_root.bMade = l_root.bLoaded = p_bMade;
     m_chain.push_back(std::move(l_root));
-    m_strRootHost = p_strHostRoot;
     return win::ERROR_SUCCESS;
 }
 
@@ -65,12 +66,11 @@ const std::string* HostTarget::Lookup(Level& p_level, const std::string& p_strNa
         DIR* l_pDir = l_fd >= 0 ? ::fdopendir(l_fd) : nullptr;
         if (!l_pDir && l_fd >= 0) ::close(l_fd);
         if (l_pDir) {
-            const std::string l_strHost = CurrentHost();
             while (dirent* l_pEnt = ::readdir(l_pDir)) {
                 std::string l_str = l_pEnt->d_name;
                 if (l_str == "." || l_str == "..") continue;
                 // A temporary file no copy is writing is what a killed run left.
-                if (IsTemporaryFileName(l_str) && !IsLiveTemporary(l_strHost + "/" + l_str) &&
+                if (IsTemporaryFileName(l_str) && !IsLiveTemporary(p_level.strHost + "/" + l_str) &&
                     ::unlinkat(p_level.fd, l_str.c_str(), 0) == 0)
                     continue;
                 p_level.names.emplace(Key(l_str), l_str);
@@ -89,11 +89,6 @@ std::string HostTarget::StoredPath() const {
         l_str += m_chain[l_i].strStored;
     }
     return l_str;
-}
-
-std::string HostTarget::CurrentHost() const {
-    const std::string l_str = StoredPath();
-    return l_str.empty() ? m_strRootHost : m_strRootHost + "/" + l_str;
 }
 
 unsigned long HostTarget::Enter(const std::vector<std::string>& p_elements, size_t p_nCount) {
@@ -130,8 +125,9 @@ unsigned long HostTarget::Enter(const std::vector<std::string>& p_elements, size
         Level l_level;
         l_level.strGiven = l_strName;
         l_level.strStored = l_strStored;
+        l_level.strHost = l_parent.strHost + "/" + l_strStored;
         l_level.fd = l_fd;
-        l_level.bLoaded = l_bNew;
+        l_level.bLoaded = l_level.bMade = l_bNew;
         m_chain.push_back(std::move(l_level));
     }
     return win::ERROR_SUCCESS;
@@ -160,12 +156,15 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
     const std::string& l_strName = l_elements.back();
     const std::string* l_pStored = Lookup(l_dir, l_strName);
     std::string l_strStored = l_pStored ? *l_pStored : l_strName;
+    // The folder's names were read (or it is new): a name not among them is a new file.
     struct stat l_st;
     bool l_bExists = false;
-    if (::fstatat(l_dir.fd, l_strStored.c_str(), &l_st, AT_SYMLINK_NOFOLLOW) == 0)
-        l_bExists = true;
-    else if (errno != ENOENT)
-        return win::Win32FromErrno(errno);
+    if (l_pStored) {
+        if (::fstatat(l_dir.fd, l_strStored.c_str(), &l_st, AT_SYMLINK_NOFOLLOW) == 0)
+            l_bExists = true;
+        else if (errno != ENOENT)
+            return win::Win32FromErrno(errno);
+    }
     if (l_bExists) {
         // The target exists: the options say what becomes of it.
         if (S_ISDIR(l_st.st_mode)) return win::ERROR_ACCESS_DENIED;
@@ -190,20 +189,26 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
             win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_DELETE))
             return win::ERROR_SHARING_VIOLATION;
     }
-    // The new file is written beside the old one and replaces it (a read-only file or a link
-    // included, which is never written through) only once it is complete.
-    const std::string l_strDirHost = CurrentHost();
     int l_fd = -1;
     std::string l_strTemp;
+    if (l_dir.bMade && !l_bExists) {
+        l_fd = ::openat(l_dir.fd, l_strStored.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (l_fd < 0) return win::Win32FromErrno(errno);
+    }
+    // The new file is written beside the old one and replaces it (a read-only file or a link
+    // included, which is never written through) only once it is complete.
     for (int l_nTry = 0; l_fd < 0 && l_nTry < 16; ++l_nTry) {
-        l_strTemp = win::text::WideToUtf8(TemporaryFileName());
+        l_strTemp = TemporaryFileNameUtf8();
         l_fd = ::openat(l_dir.fd, l_strTemp.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (l_fd < 0 && errno != EEXIST) return win::Win32FromErrno(errno);
     }
     if (l_fd < 0) return win::ERROR_FILE_EXISTS;
-    m_strTempHost = l_strDirHost + "/" + l_strTemp;
-    SetLiveTemporary(m_strTempHost, true);
+    if (!l_strTemp.empty()) {
+        m_strTempHost = l_dir.strHost + "/" + l_strTemp;
+        SetLiveTemporary(m_strTempHost, true);
+    }
     l_dir.names.emplace(Key(l_strStored), l_strStored);
     m_strOpenName = l_strStored;
     m_strTempName = l_strTemp;
@@ -228,15 +233,16 @@ unsigned long HostTarget::FinishFile(int p_fd, bool p_bOk, unsigned p_nMode,
         l_dw = win::Win32FromErrno(errno);
     if (!m_chain.empty()) {
         const int l_fdDir = m_chain.back().fd;
-        if (p_bOk && l_dw == win::ERROR_SUCCESS &&
+        const bool l_bTemp = !m_strTempName.empty();
+        if (l_bTemp && p_bOk && l_dw == win::ERROR_SUCCESS &&
             ::renameat(l_fdDir, m_strTempName.c_str(), l_fdDir, m_strOpenName.c_str()) != 0)
             l_dw = win::Win32FromErrno(errno);
         if (!p_bOk || l_dw != win::ERROR_SUCCESS) {
-            ::unlinkat(l_fdDir, m_strTempName.c_str(), 0);
+            ::unlinkat(l_fdDir, (l_bTemp ? m_strTempName : m_strOpenName).c_str(), 0);
             if (!m_bReplaces) m_chain.back().names.erase(Key(m_strOpenName));
         }
     }
-    SetLiveTemporary(m_strTempHost, false);
+    if (!m_strTempHost.empty()) SetLiveTemporary(m_strTempHost, false);
     m_strTempName.clear();
     m_strTempHost.clear();
     return l_dw;

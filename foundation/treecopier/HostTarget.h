@@ -2,9 +2,11 @@
 // Inside the copy library: writing files and folders below a target folder on the host.
 // Names are found without regard to case in folders that were there before, as Windows finds
 // them; the folders of the path are opened one by one without following links, so nothing is
-// written through a link. A file is written under a temporary name in its folder and takes
-// its name only once it is complete, so a copy that fails or is stopped never leaves a
-// half-written file under a file's name, nor harms the file it was to replace.
+// written through a link. In a folder that was there before the copy, a file is written under
+// a temporary name and takes its name only once it is complete, so a copy that fails, is
+// stopped or is killed never leaves a half-written file under a file's name there, nor harms
+// the file it was to replace. In a folder the copy made itself there is nothing to keep: a
+// file is written under its name, and removed again when it fails.
 
 #include "win/fs/DriveRoom.h"
 
@@ -24,8 +26,8 @@ public:
     HostTarget(const HostTarget&) = delete;
     HostTarget& operator=(const HostTarget&) = delete;
 
-    // The host folder that receives the copy; it must exist.
-    unsigned long Open(const std::string& p_strHostRoot);
+    // The host folder that receives the copy; it must exist. p_bMade: the copy made it.
+    unsigned long Open(const std::string& p_strHostRoot, bool p_bMade);
     // Makes the folder below the root (elements "/" separated, host names), with the source's
     // mode and times to be set once its contents are written.
     unsigned long MakeFolder(const std::string& p_strRelative, unsigned p_nMode,
@@ -52,6 +54,8 @@ private:
     struct Level {
         std::string strGiven;  // the element as the source names it
         std::string strStored; // as it is stored in the target
+        std::string strHost;   // the folder's host path
+        bool bMade = false;    // made by this copy
         int fd = -1;
         bool bLoaded = false;                                // names read (or the folder is new)
         std::unordered_map<std::wstring, std::string> names; // upper-cased -> stored
@@ -65,12 +69,9 @@ private:
     unsigned long Enter(const std::vector<std::string>& p_elements, size_t p_nCount);
     const std::string* Lookup(Level& p_level, const std::string& p_strName);
     std::string StoredPath() const;
-    // The host path of the folder entered last.
-    std::string CurrentHost() const;
 
     unsigned m_nOptions;
     win::fs::DriveRoom m_room;
-    std::string m_strRootHost;
     std::vector<Level> m_chain; // [0] is the root
     std::vector<Folder> m_folders;
     // The file being written, in the current folder: its name, its temporary name (also as a

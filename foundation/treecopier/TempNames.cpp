@@ -49,14 +49,21 @@ std::wstring Wide(const char* p_psz) {
 
 } // namespace
 
-std::wstring TemporaryFileName() {
+std::string TemporaryFileNameUtf8() {
     // Unique within the process by the counter, across processes by the seed.
     static std::atomic<unsigned> s_nNext{static_cast<unsigned>(
         std::random_device{}() ^ static_cast<unsigned>(::getpid()) ^
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()))};
-    wchar_t l_sz[16];
-    std::swprintf(l_sz, 16, L"%08x", s_nNext.fetch_add(0x9E3779B9u));
-    return l_sz + Wide(kFile);
+    static const char kHex[] = "0123456789abcdef";
+    unsigned l_n = s_nNext.fetch_add(0x9E3779B9u);
+    std::string l_str(8, '0');
+    for (int l_i = 7; l_i >= 0; --l_i, l_n >>= 4) l_str[static_cast<size_t>(l_i)] = kHex[l_n & 15];
+    return l_str + kFile;
+}
+
+std::wstring TemporaryFileName() {
+    const std::string l_str = TemporaryFileNameUtf8();
+    return std::wstring(l_str.begin(), l_str.end());
 }
 
 std::wstring NewFolderName(const std::wstring& p_strName) {

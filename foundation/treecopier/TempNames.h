@@ -11,6 +11,7 @@ namespace qvfile {
 
 // "<8 hex digits>.~qvtmp", another one at every call.
 std::wstring TemporaryFileName();
+std::string TemporaryFileNameUtf8();
 // A folder being built to replace p_strName, and the folder it replaces while they swap.
 std::wstring NewFolderName(const std::wstring& p_strName);
 std::wstring OldFolderName(const std::wstring& p_strName);

@@ -91,6 +91,15 @@ TEST_F(HiveFilesTest, AReadOnlyHiveFileIsReplaced) {
     EXPECT_NE(m_machine.ReadFile(L"D:\\Backup\\Visu\\Visu1.rgs"), "old");
 }
 
+TEST_F(HiveFilesTest, ASaveThatFailsLeavesTheEarlierFileAsItWas) {
+    m_machine.WriteFile(L"D:\\Backup\\Visu\\Visu1.rgs", "from an earlier save");
+    m_machine.Reconfigure("[Privileges]\nWithheld=SeBackupPrivilege\n");
+    EXPECT_EQ(qvn::hive::SaveKey(kRoot, kKey, L"Visu", 1, L"D:\\Backup\\Visu\\", m_strError),
+              Outcome::Failed);
+    EXPECT_NE(m_strError.find(L"Unable to write registry!"), std::wstring::npos);
+    EXPECT_EQ(m_machine.ReadFile(L"D:\\Backup\\Visu\\Visu1.rgs"), "from an earlier save");
+}
+
 TEST_F(HiveFilesTest, AKeyMissingAtASaveOverAnOlderBackupLeavesNoFileOfItsNumber) {
     m_machine.WriteFile(L"D:\\Backup\\Visu\\Visu2.rgs", "from an earlier save");
     ASSERT_TRUE(

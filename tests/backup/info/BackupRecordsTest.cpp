@@ -3,6 +3,7 @@
 #include "backup/info/QVBackupRecords.h"
 #include "backup/info/QVHiddenProfiles.h"
 #include "backup/info/QvnBackupInfoData.h"
+#include "foundation/log/Log.h"
 #include "tests/support/TestMachine.h"
 #include "win/Windows.h"
 #include "win/ini/PrivateProfile.h"
@@ -66,6 +67,26 @@ TEST(QVHiddenProfiles, NamesAreHiddenWithoutCaseAndAShorterListReadsShorter) {
     l_copy.AddName(L"old");
     l_copy = l_back;
     EXPECT_EQ(l_copy.GetNames(), l_back.GetNames());
+}
+
+TEST(QVHiddenProfiles, ANegativeOrAbsurdCountIsRefusedWithALogLine) {
+    qvtest::TestMachine l_machine;
+    auto l_pLog = dbg::LoggerStream::Create(L"hidden.log", dbg::LoggerStream::kDefaultMaxSize);
+    dbg::LogStreamAccess::Instance().SetStream(l_pLog);
+    for (const char* l_pszCount : {"-1", "4294967295", "2000000000"}) {
+        l_machine.WriteFile(L"C:\\Computer.ini", std::string("[Quovane]\r\nCntHiddenProfiles=") +
+                                                     l_pszCount + "\r\nHiddenProfile1=Visu\r\n");
+        QVHiddenProfiles l_hidden;
+        l_hidden.SetIniFile(L"C:\\Computer.ini");
+        l_hidden.AddName(L"before");
+        l_hidden.Read();
+        EXPECT_TRUE(l_hidden.GetNames().empty()) << l_pszCount;
+    }
+    dbg::LogStreamAccess::Instance().SetStream(nullptr);
+    const std::string l_strLog = l_machine.ReadFile(L"C:\\Temp\\hidden.log");
+    EXPECT_NE(l_strLog.find("CntHiddenProfiles=-1 in C:\\Computer.ini is refused"),
+              std::string::npos)
+        << l_strLog;
 }
 
 TEST(QvnBackupInfoData, DefaultsAndTheReplicatorValue) {

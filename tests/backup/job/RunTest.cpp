@@ -5,8 +5,11 @@
 #include "foundation/error/QVErrorInteractive.h"
 #include "foundation/error/Unattended.h"
 #include "foundation/settings/SettingsPaths.h"
+#include "foundation/treecopier/TempNames.h"
+#include "foundation/treecopier/TestSeam.h"
 #include "tests/backup/job/JobFakes.h"
 #include "tests/support/TestMachine.h"
+#include "win/Windows.h"
 #include "win/res/Resources.h"
 #include "win/ui/MessageBox.h"
 
@@ -22,6 +25,11 @@ using qvtest::FakeBurner;
 using Job = qvtest::TestJob<>;
 
 const wchar_t* const kSection = L"D:\\Backup\\Line\\";
+
+// Where a save over kSection writes p_strRest: the section folder's new build beside it.
+std::wstring Built(const std::wstring& p_strRest) {
+    return L"D:\\Backup\\" + qvfile::NewFolderName(L"Line") + L"\\" + p_strRest;
+}
 
 class RunTest : public ::testing::Test {
 protected:
@@ -119,6 +127,65 @@ TEST_F(RunTest, MissingDriveStopsSaveAndRestoreBeforeTheRegistryPart) {
     EXPECT_EQ(Read(L"C:\\Data\\a.dat"), "A");
 }
 
+TEST_F(RunTest, TheDriveMessageShowsNoPassword) {
+    Write(L"C:\\Data\\a.dat", "A");
+    qvtest::ScriptedBoxes l_boxes;
+    l_boxes.Expect(L"Backup drive not found!\r\nFtp://***:***@10.10.10.9/", win::IDOK);
+    Job l_job;
+    l_job.AddFile(L"C:\\Data\\a.dat", L"Ftp://plc:s3cret@10.10.10.9/Backup/", L"", 1);
+    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Failed);
+    for (const auto& l_box : l_boxes.Handler()->Shown())
+        EXPECT_EQ(l_box.strText.find(L"s3cret"), std::wstring::npos);
+}
+
+struct HeldCase {
+    bool bRestore;
+    const wchar_t* held;
+    win::DWORD dwShare;
+};
+
+TEST_F(RunTest, AFileHeldOpenWithoutSharingFailsWith32OnSaveAndRestore) {
+    const HeldCase l_cases[] = {
+        {false, L"C:\\Cfg\\m.ini", win::FILE_SHARE_WRITE}, // the source, not for reading
+        {true, L"C:\\Cfg\\m.ini", win::FILE_SHARE_READ},   // the machine's file, not for writing
+    };
+    for (const HeldCase& c : l_cases) {
+        Write(L"C:\\Cfg\\m.ini", "machine");
+        Write(L"D:\\Backup\\Line\\Cfg\\m.ini", "backup");
+        win::HANDLE l_h = win::CreateFile(c.held, win::GENERIC_READ, c.dwShare, nullptr,
+                                          win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(l_h, win::INVALID_HANDLE_VALUE);
+        qvtest::ScriptedBoxes l_boxes;
+        l_boxes.Expect(L"(32)", win::IDIGNORE);
+        QVBackup l_job;
+        l_job.AddFile(L"C:\\Cfg\\m.ini", kSection, L"", 1);
+        EXPECT_EQ(c.bRestore ? l_job.RestoreAll() : l_job.SaveAll(),
+                  QVBackup::RunResult::Incomplete)
+            << c.bRestore;
+        win::CloseHandle(l_h);
+        EXPECT_EQ(Read(L"C:\\Cfg\\m.ini"), "machine");
+    }
+}
+
+TEST_F(RunTest, ACancelStopsTheRunningCopyWithoutWaitingForItsFolder) {
+    for (int l_i = 0; l_i < 40; ++l_i)
+        Write(L"C:\\Data\\f" + std::to_wstring(l_i) + L".dat", std::string(1000, 'x'));
+    qvtest::ScriptedBoxes l_boxes;
+    QVBackup l_job;
+    l_job.AddFile(L"C:\\Data", kSection, L"", 1);
+    unsigned long long l_nFiles = 0;
+    qvfile::seam::SetHook([&](qvfile::seam::Point p_point, unsigned long long p_n) {
+        if (p_point != qvfile::seam::Point::File) return;
+        l_nFiles = p_n;
+        if (p_n == 1) l_job.SetCancel(true); // the monitor passes the user's cancel on
+    });
+    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Failed);
+    qvfile::seam::SetHook(nullptr);
+    EXPECT_LT(l_nFiles, 40u);
+    EXPECT_FALSE(Exists(L"D:\\Backup\\Line"));
+    EXPECT_FALSE(Exists(Built(L"")));
+}
+
 TEST_F(RunTest, UnattendedMissingDriveShowsNothingAndFails) {
     g_bUnattended = true;
     qvtest::ScriptedBoxes l_boxes; // no box expected
@@ -168,16 +235,18 @@ TEST_F(FullTargetTest, SpaceQuestionContinueMeetsTheFullDriveCancelStops) {
     }
 }
 
-TEST_F(FullTargetTest, UnattendedSaveGoesOnPastTheSpaceQuestionAndAMissingSource) {
+TEST_F(FullTargetTest, UnattendedSaveGoesOnPastTheSpaceQuestionAndAMissingSourceToTheFullDrive) {
     g_bUnattended = true;
     Write(L"C:\\Data\\big.dat", std::string(16384, 'x'));
+    Write(L"D:\\Backup\\Line\\Data\\big.dat", "previous");
     qvtest::ScriptedBoxes l_boxes; // no box expected
     QVBackup l_job;
     l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
     l_job.AddFile(L"C:\\Data\\big.dat", kSection, L"", 1);
-    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Incomplete);
-    EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Data\\big.dat")); // the drive filled
-    EXPECT_FALSE(Exists(L"D:\\Backup\\Line\\Nothing"));
+    // The copy error is ignored, but a full drive ends the run: the previous backup stays.
+    EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Failed);
+    EXPECT_EQ(Read(L"D:\\Backup\\Line\\Data\\big.dat"), "previous");
+    EXPECT_FALSE(Exists(Built(L"")));
 }
 
 TEST_F(FullTargetTest, ExactlyEnoughSpaceAsksNothing) {
@@ -228,7 +297,7 @@ TEST_F(RunTest, RetryCopiesTheSameObjectAgain) {
     l_job.AddFile(L"C:\\Data\\a.dat", kSection, L"", 1);
     EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
     EXPECT_EQ(l_pA->nCopies, 3);
-    EXPECT_EQ(l_pA->targets, std::vector<std::wstring>(3, L"D:\\Backup\\Line\\Data\\"));
+    EXPECT_EQ(l_pA->targets, std::vector<std::wstring>(3, Built(L"Data\\")));
 }
 
 struct ErrorAnswerCase {
@@ -326,7 +395,7 @@ TEST_F(RunTest, StatusNeverHoldsThePassword) {
     EXPECT_EQ(l_strSeen.find(L"s3cr"), std::wstring::npos) << l_strSeen;
     EXPECT_EQ(l_strSeen.find(L"plc"), std::wstring::npos) << l_strSeen;
     EXPECT_EQ(l_job.GetStatus().find(L"s3cr"), std::wstring::npos);
-    EXPECT_EQ(l_pFtp->targets.at(0), L"D:\\Backup\\Line\\PLC1\\Param\\");
+    EXPECT_EQ(l_pFtp->targets.at(0), Built(L"PLC1\\Param\\"));
 }
 
 TEST_F(RunTest, SourceWithoutRootIsRefusedAndTheRunIncomplete) {
@@ -348,10 +417,11 @@ TEST_F(RunTest, MissingSources) {
         EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
     }
     {
+        // A required one that is skipped leaves the backup without it.
         l_boxes.Expect(L"File or Folder not found: C:\\Nothing\\here.dat", win::IDCONTINUE);
         QVBackup l_job;
         l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
-        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
+        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Incomplete);
     }
     {
         l_boxes.Expect(L"File or Folder not found: C:\\Nothing\\here.dat", win::IDCANCEL);

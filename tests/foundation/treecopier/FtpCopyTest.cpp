@@ -40,6 +40,15 @@ time_t HostTime(const std::string& p_strHost) {
     return ::stat(p_strHost.c_str(), &l_st) == 0 ? l_st.st_mtime : 0;
 }
 
+// Copies one file into a folder and waits: the copy's error message, empty when it worked.
+std::string CopyOneFile(const std::wstring& p_strFrom, const std::wstring& p_strTo) {
+    GFile l_file;
+    if (!l_file.Set(p_strFrom) || !l_file.Copy(p_strTo))
+        return "not started: " + win::text::WideToUtf8(l_file.GetErrorMessage());
+    if (!qvtest::WaitForCopy(l_file)) return "never ended";
+    return l_file.GetErrorOccured() ? win::text::WideToUtf8(l_file.GetErrorMessage()) : "";
+}
+
 qvtest::FtpPeer::Options Mode(bool p_bListOnly) {
     qvtest::FtpPeer::Options l_options;
     l_options.bListOnly = p_bListOnly;
@@ -120,11 +129,7 @@ TEST_P(FtpCopy, AFileGoesBothWaysAndItsTimeIsRead) {
     EXPECT_EQ(m.ReadFile(L"C:\\Temp\\qvn1\\machine.cfg"), "speed=120");
 
     m.WriteFile(L"C:\\Data\\new.cfg", "speed=90");
-    GFile l_up;
-    ASSERT_TRUE(l_up.Set(L"C:\\Data\\new.cfg"));
-    ASSERT_TRUE(l_up.Copy(Url(L"/Param/")));
-    ASSERT_TRUE(qvtest::WaitForCopy(l_up));
-    ASSERT_FALSE(l_up.GetErrorOccured()) << win::text::WideToUtf8(l_up.GetErrorMessage());
+    ASSERT_EQ(CopyOneFile(L"C:\\Data\\new.cfg", Url(L"/Param/")), "");
     EXPECT_EQ(Get(Site("Param/new.cfg")), "speed=90");
 }
 
@@ -279,11 +284,7 @@ TEST_P(FtpCopy, AnUploadReplacesAFileInOneStepAndKeepsItsTime) {
     m.WriteFile(L"C:\\Data\\machine.cfg", "speed=90");
     struct timespec l_times[2] = {{1600000000, 0}, {1600000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, m.HostPath(L"C:\\Data\\machine.cfg").c_str(), l_times, 0), 0);
-    GFile l_up;
-    ASSERT_TRUE(l_up.Set(L"C:\\Data\\machine.cfg"));
-    ASSERT_TRUE(l_up.Copy(Url(L"/Param/")));
-    ASSERT_TRUE(qvtest::WaitForCopy(l_up));
-    ASSERT_FALSE(l_up.GetErrorOccured()) << win::text::WideToUtf8(l_up.GetErrorMessage());
+    ASSERT_EQ(CopyOneFile(L"C:\\Data\\machine.cfg", Url(L"/Param/")), "");
     EXPECT_EQ(Get(Site("Param/machine.cfg")), "speed=90");
     EXPECT_EQ(HostTime(Site("Param/machine.cfg")), 1600000000);
     EXPECT_EQ(qvtest::FilesBelow(Site("Param")),
@@ -312,11 +313,7 @@ TEST_P(FtpCopy, AnUploadCutOffLeavesTheOldFileAndTheNextCopyRemovesWhatItLeft) {
     ASSERT_TRUE(l_listing.Set(Url(L"/Param/Recipes")));
     EXPECT_EQ(l_listing.GetNumberOfFiles(), 2);
     m.WriteFile(L"C:\\Data\\r3.rcp", "three");
-    GFile l_next;
-    ASSERT_TRUE(l_next.Set(L"C:\\Data\\r3.rcp"));
-    ASSERT_TRUE(l_next.Copy(Url(L"/Param/Recipes/")));
-    ASSERT_TRUE(qvtest::WaitForCopy(l_next));
-    ASSERT_FALSE(l_next.GetErrorOccured()) << win::text::WideToUtf8(l_next.GetErrorMessage());
+    ASSERT_EQ(CopyOneFile(L"C:\\Data\\r3.rcp", Url(L"/Param/Recipes/")), "");
     EXPECT_EQ(qvtest::FilesBelow(Site("Param/Recipes")), (Files{"r1.rcp", "r2.rcp", "r3.rcp"}));
 }
 
