@@ -12,7 +12,6 @@
 #include "win/registry/HiveFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,26 +27,10 @@ const wchar_t* const kSaved = L"C:\\Temp\\Saved.rgs";
 const wchar_t* const kKey = L"SOFTWARE\\Fuzz";
 constexpr size_t kHeaderSize = 32;
 
-std::uint32_t Crc32(const char* p_p, size_t p_n) {
-    static const std::array<std::uint32_t, 256> s_table = [] {
-        std::array<std::uint32_t, 256> l_table{};
-        for (std::uint32_t l_n = 0; l_n < 256; ++l_n) {
-            std::uint32_t l_c = l_n;
-            for (int l_k = 0; l_k < 8; ++l_k) l_c = (l_c & 1) ? 0xEDB88320u ^ (l_c >> 1) : l_c >> 1;
-            l_table[l_n] = l_c;
-        }
-        return l_table;
-    }();
-    std::uint32_t l_crc = 0xFFFFFFFFu;
-    for (size_t l_i = 0; l_i < p_n; ++l_i)
-        l_crc = s_table[(l_crc ^ static_cast<unsigned char>(p_p[l_i])) & 0xFF] ^ (l_crc >> 8);
-    return l_crc ^ 0xFFFFFFFFu;
-}
-
 std::string WithSoundHeader(std::string p_bytes) {
     if (p_bytes.size() < kHeaderSize) return p_bytes;
     const std::uint64_t l_nBody = p_bytes.size() - kHeaderSize;
-    const std::uint32_t l_nCrc = Crc32(p_bytes.data() + kHeaderSize, l_nBody);
+    const std::uint32_t l_nCrc = registry::HiveChecksum(p_bytes.substr(kHeaderSize));
     std::memcpy(&p_bytes[16], &l_nBody, 8);
     std::memcpy(&p_bytes[24], &l_nCrc, 4);
     return p_bytes;

@@ -24,21 +24,6 @@ constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
 
-std::uint32_t Crc32(const std::string& p_bytes) {
-    static const std::array<std::uint32_t, 256> s_table = [] {
-        std::array<std::uint32_t, 256> l_table{};
-        for (std::uint32_t l_n = 0; l_n < 256; ++l_n) {
-            std::uint32_t l_c = l_n;
-            for (int l_k = 0; l_k < 8; ++l_k) l_c = (l_c & 1) ? 0xEDB88320u ^ (l_c >> 1) : l_c >> 1;
-            l_table[l_n] = l_c;
-        }
-        return l_table;
-    }();
-    std::uint32_t l_crc = 0xFFFFFFFFu;
-    for (unsigned char l_b : p_bytes) l_crc = s_table[(l_crc ^ l_b) & 0xFF] ^ (l_crc >> 8);
-    return l_crc ^ 0xFFFFFFFFu;
-}
-
 class Writer {
 public:
     void U32(std::uint32_t p_n) { Raw(&p_n, 4); }
@@ -164,6 +149,21 @@ bool ReadKey(Reader& p_in, HiveKey& p_key) {
 
 } // namespace
 
+std::uint32_t HiveChecksum(const std::string& p_bytes) {
+    static const std::array<std::uint32_t, 256> s_table = [] {
+        std::array<std::uint32_t, 256> l_table{};
+        for (std::uint32_t l_n = 0; l_n < 256; ++l_n) {
+            std::uint32_t l_c = l_n;
+            for (int l_k = 0; l_k < 8; ++l_k) l_c = (l_c & 1) ? 0xEDB88320u ^ (l_c >> 1) : l_c >> 1;
+            l_table[l_n] = l_c;
+        }
+        return l_table;
+    }();
+    std::uint32_t l_crc = 0xFFFFFFFFu;
+    for (unsigned char l_b : p_bytes) l_crc = s_table[(l_crc ^ l_b) & 0xFF] ^ (l_crc >> 8);
+    return l_crc ^ 0xFFFFFFFFu;
+}
+
 std::string EncodeHive(const HiveImage& p_image) {
     Writer l_body;
     for (const auto& l_key : p_image.keys) {
@@ -180,7 +180,7 @@ std::string EncodeHive(const HiveImage& p_image) {
     l_file.U32(kVersion);
     l_file.U32(static_cast<std::uint32_t>(p_image.keys.size()));
     l_file.U64(l_body.Out().size());
-    l_file.U32(Crc32(l_body.Out()));
+    l_file.U32(HiveChecksum(l_body.Out()));
     l_file.U32(0);
     return l_file.Out() + l_body.Out();
 }
@@ -198,7 +198,8 @@ DWORD DecodeHive(const std::string& p_bytes, HiveImage& p_image) {
     l_header.U32(l_nCrc);
     l_header.U32(l_nReserved);
     if ((l_nVersion != kVersion && l_nVersion != kUtf8Version) || l_nKeys == 0 ||
-        l_nBody != p_bytes.size() - kHeaderSize || Crc32(p_bytes.substr(kHeaderSize)) != l_nCrc)
+        l_nBody != p_bytes.size() - kHeaderSize ||
+        HiveChecksum(p_bytes.substr(kHeaderSize)) != l_nCrc)
         return ERROR_REGISTRY_CORRUPT;
 
     Reader l_in(p_bytes, kHeaderSize, l_nVersion);

@@ -52,6 +52,8 @@ struct HiveImage {
 };
 
 std::string EncodeHive(const HiveImage& p_image);
+// The header's checksum of a body: CRC-32 (the polynomial of zip and PNG).
+std::uint32_t HiveChecksum(const std::string& p_body);
 // ERROR_SUCCESS, or ERROR_REGISTRY_CORRUPT for anything that is not a whole, sound hive.
 DWORD DecodeHive(const std::string& p_bytes, HiveImage& p_image);
 
