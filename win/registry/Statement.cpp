@@ -34,12 +34,16 @@ DWORD Win32FromSqlite(int p_nCode) {
 }
 
 DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs) {
+    return Win32FromSqlite(ExecRetryingResult(p_pDb, p_pszSql, p_nTimeoutMs));
+}
+
+int ExecRetryingResult(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs) {
     const auto l_deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(p_nTimeoutMs);
     for (;;) {
         int l_nRc = sqlite3_exec(p_pDb, p_pszSql, nullptr, nullptr, nullptr);
         if ((l_nRc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > l_deadline)
-            return Win32FromSqlite(l_nRc);
+            return l_nRc;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

@@ -21,6 +21,8 @@ DWORD Win32FromSqlite(int p_nCode);
 // another process opens the same new file, a commit while a reader finishes); they are tried
 // again until p_nTimeoutMs have passed.
 DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs);
+// The same, with SQLite's own (extended) result code.
+int ExecRetryingResult(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs);
 
 // One prepared statement, reset and unbound when it goes out of scope.
 class Statement {
