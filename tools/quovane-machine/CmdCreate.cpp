@@ -3,10 +3,15 @@
 #include "tools/quovane-machine/Commands.h"
 
 #include "win/Windows.h"
+#include "win/dao/DaoDatabase.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <vector>
 
 namespace qvmachine {
 
@@ -16,6 +21,38 @@ std::filesystem::path TemplateDir(const std::string& p_strName) {
     const char* l_psz = std::getenv("QUOVANE_TEMPLATES");
     std::filesystem::path l_base = l_psz && *l_psz ? l_psz : QUOVANE_TEMPLATE_DIR;
     return l_base / p_strName;
+}
+
+// Templates keep recipe databases as SQL text, which Git stores and shows well: every
+// "NAME.sql" of the new root becomes the database NAME. False, with the problem printed, when
+// one cannot be made.
+bool MakeDatabases(const std::filesystem::path& p_root) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> l_scripts;
+    std::error_code l_ec;
+    for (fs::recursive_directory_iterator l_it(p_root, l_ec), l_end; !l_ec && l_it != l_end;
+         l_it.increment(l_ec)) {
+        std::string l_strExtension = l_it->path().extension().string();
+        for (char& l_c : l_strExtension) l_c = static_cast<char>(std::tolower(l_c));
+        if (l_it->is_regular_file() && l_strExtension == ".sql") l_scripts.push_back(l_it->path());
+    }
+    for (const fs::path& l_script : l_scripts) {
+        std::ifstream l_in(l_script, std::ios::binary);
+        std::ostringstream l_sql;
+        l_sql << l_in.rdbuf();
+        fs::path l_database = l_script;
+        l_database.replace_extension();
+        std::string l_strError;
+        if (win::DWORD l_dw =
+                win::dao::CreateDatabaseFileFromSql(l_database.string(), l_sql.str(), l_strError)) {
+            std::cerr << "quovane-machine create: " << l_database.string()
+                      << " not made: Win32 error " << l_dw
+                      << (l_strError.empty() ? "" : " (" + l_strError + ")") << "\n";
+            return false;
+        }
+        fs::remove(l_script, l_ec);
+    }
+    return true;
 }
 
 int Create(const std::vector<std::string>& p_args) {
@@ -57,6 +94,7 @@ int Create(const std::vector<std::string>& p_args) {
         std::cerr << "quovane-machine create: " << l_ec.message() << "\n";
         return 1;
     }
+    if (!MakeDatabases(l_strDir)) return 1;
     if (!AttachOrSay(l_strDir)) return 1;
     // Git keeps no empty folders: every drive with a medium gets its root, and the Windows and
     // temporary folders are made.
@@ -73,9 +111,9 @@ int Create(const std::vector<std::string>& p_args) {
     return 0;
 }
 
-Registration g_create("create",
-                      {"create DIR [--template NAME]   make a machine root from a template",
-                       Create});
+Registration g_create("create", {"create DIR [--template NAME]   make a machine root from a "
+                                 "template (NAME.sql files become databases)",
+                                 Create});
 
 } // namespace
 } // namespace qvmachine
