@@ -53,12 +53,12 @@ bool QVDatabase::Position(win::CDaoRecordset& p_set) {
     return true;
 }
 
-bool QVDatabase::Read() {
+bool QVDatabase::AtRow(const std::function<void(win::CDaoRecordset&)>& p_do) {
     if (!m_bOpen || m_strTable.empty() || m_strField.empty()) return false;
     try {
         win::CDaoRecordset l_set(&m_database);
         if (!Position(l_set)) return false;
-        m_strValue = l_set.GetFieldValue(m_strField.c_str());
+        p_do(l_set);
         return true;
     } catch (const win::CDaoException& p_e) {
         QV_LOG_ERROR(m_strFile + L" [" + m_strTable + L"] " + m_strField + L": " + p_e.GetText());
@@ -68,21 +68,17 @@ bool QVDatabase::Read() {
     return false;
 }
 
+bool QVDatabase::Read() {
+    return AtRow(
+        [&](win::CDaoRecordset& p_set) { m_strValue = p_set.GetFieldValue(m_strField.c_str()); });
+}
+
 bool QVDatabase::Write(const std::wstring& p_strValue) {
-    if (!m_bOpen || m_strTable.empty() || m_strField.empty()) return false;
-    try {
-        win::CDaoRecordset l_set(&m_database);
-        if (!Position(l_set)) return false;
-        l_set.Edit();
-        l_set.SetFieldValue(m_strField.c_str(), p_strValue.c_str());
-        l_set.Update();
-        return true;
-    } catch (const win::CDaoException& p_e) {
-        QV_LOG_ERROR(m_strFile + L" [" + m_strTable + L"] " + m_strField + L": " + p_e.GetText());
-    } catch (...) {
-        QV_LOG_ERROR(m_strFile + L": unexpected exception");
-    }
-    return false;
+    return AtRow([&](win::CDaoRecordset& p_set) {
+        p_set.Edit();
+        p_set.SetFieldValue(m_strField.c_str(), p_strValue.c_str());
+        p_set.Update();
+    });
 }
 
 void QVDatabase::Close() {

@@ -14,6 +14,7 @@
 #include "win/dao/DaoRecordset.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QVDatabase {
@@ -46,6 +47,9 @@ public:
 private:
     // The record set stands on the row; false when the table has no such row.
     bool Position(win::CDaoRecordset& p_set);
+    // Runs p_do on the record set standing on the row; false (a DAO error logged) when there
+    // is none or p_do fails.
+    bool AtRow(const std::function<void(win::CDaoRecordset&)>& p_do);
 
     std::wstring m_strFile;
     std::wstring m_strTable;

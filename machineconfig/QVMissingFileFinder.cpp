@@ -57,6 +57,9 @@ bool Park(Move& p_move) {
         return false;
     }
     p_move.strParked = l_sz;
+    // Written always: should the run end here, the log tells where each file waits.
+    QV_LOG_MESSAGE(0, p_move.strSource + L" waits as " + p_move.strParked + L" for " +
+                          p_move.strTarget);
     return true;
 }
 
@@ -135,7 +138,7 @@ void QVMissingFileFinder::MoveObjects(const QVMachineNumbers& p_target,
         }
         if (l_bMoved) {
             l_kept.insert(l_strKey);
-            QV_LOG_MESSAGE(1, L"Moved " + l_move.strSource + L" to " + l_move.strTarget);
+            QV_LOG_MESSAGE(0, L"Moved " + l_move.strSource + L" to " + l_move.strTarget);
         } else if (Unpark(l_move)) {
             l_kept.insert(PlaceKey(l_move.strSource));
         }

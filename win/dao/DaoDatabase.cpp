@@ -52,6 +52,8 @@ void CDaoDatabase::GetTableDefInfo(int p_nIndex, CDaoTableDefInfo& p_info) {
     p_info.m_strName = l_names[static_cast<size_t>(p_nIndex)];
 }
 
+// Each connection is released by its own database's Close; there is no engine-wide state left
+// to end, and another object's open database must stay usable.
 void AfxDaoTerm() {}
 
 namespace dao {

@@ -19,7 +19,8 @@ namespace win::dao {
 
 constexpr int kDefaultLockWaitMs = 2000;
 int LockWaitMs();
-// A setting so that tests of a locked database need not wait the full time.
+// A setting so that tests of a locked database need not wait the full time; it holds for the
+// databases opened afterwards.
 void SetLockWaitMs(int p_nMs);
 
 // The DAO number for an SQLite (extended) result code.
