@@ -60,6 +60,10 @@ std::string WideToAnsi(const std::wstring& p_str, bool* p_pbLossy) {
     return l_out;
 }
 
+int AnsiByteOf(wchar_t p_ch) {
+    return AnsiByteFor(static_cast<char32_t>(p_ch));
+}
+
 std::wstring AnsiToWide(const std::string& p_str) {
     // Sized once and filled by index: ini files are decoded whole at every profile call.
     std::wstring l_out(p_str.size(), L'\0');
