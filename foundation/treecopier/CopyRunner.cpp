@@ -71,17 +71,8 @@ bool CopyRunner::FileFailed(const std::wstring& p_strSource, unsigned long p_dwC
         m_strFirstError = l_str;
     }
     // Without the server every further file would fail the same way, each after its own wait.
-    switch (p_dwCode) {
-    case win::ERROR_INTERNET_CANNOT_CONNECT:
-    case win::ERROR_INTERNET_CONNECTION_RESET:
-    case win::ERROR_INTERNET_CONNECTION_ABORTED:
-    case win::ERROR_INTERNET_TIMEOUT:
-    case win::ERROR_INTERNET_LOGIN_FAILURE:
-    case win::WSAEHOSTUNREACH:
-        return false;
-    default:
-        return (m_nOptions & GFileOperationClass::ContinueOnError) != 0;
-    }
+    if (IsServerLost(p_dwCode)) return false;
+    return (m_nOptions & GFileOperationClass::ContinueOnError) != 0;
 }
 
 unsigned long CopyRunner::Run(const std::wstring& p_strTarget, std::wstring& p_strError) {

@@ -32,6 +32,11 @@ const Text kTexts[] = {
     {win::ERROR_OPERATION_ABORTED, L"The I/O operation has been aborted."},
     {win::ERROR_CANCELLED, L"The operation was canceled by the user."},
     {win::ERROR_INVALID_PARAMETER, L"The parameter is incorrect."},
+    {win::WSAETIMEDOUT,
+     L"A connection attempt failed because the connected party did not properly respond after "
+     L"a period of time."},
+    {win::WSAECONNREFUSED,
+     L"No connection could be made because the target machine actively refused it."},
     {win::WSAEHOSTUNREACH, L"A socket operation was attempted to an unreachable host."},
     {win::ERROR_INTERNET_TIMEOUT, L"The operation timed out."},
     {win::ERROR_INTERNET_EXTENDED_ERROR, L"The server returned extended information."},

@@ -270,7 +270,7 @@ unsigned long FtpSession::Finish(unsigned long p_dwError, const FtpAddress& p_ad
                                 (l_impl.m_strReply[0] == '4' || l_impl.m_strReply[0] == '5');
         std::string l_str =
             l_bRefused ? "The server answered: " + l_impl.m_strReply : l_impl.m_strError;
-        if (p_dwError == win::WSAEHOSTUNREACH)
+        if (IsUnreachable(p_dwError))
             l_str =
                 "The address " + win::text::WideToUtf8(p_address.strHost) + " cannot be reached.";
         m_strMessage = win::text::Utf8ToWide(l_str) + L" (" + std::to_wstring(p_dwError) + L")";
@@ -392,10 +392,7 @@ unsigned long FtpSession::Upload(int p_fd, const FtpAddress& p_file, const struc
         // The part sent goes again where the server still takes commands; a server that is
         // gone leaves it to the next copy into the folder.
         const std::wstring l_strMessage = m_strMessage;
-        if (l_dw != win::ERROR_INTERNET_CANNOT_CONNECT &&
-            l_dw != win::ERROR_INTERNET_CONNECTION_RESET &&
-            l_dw != win::ERROR_INTERNET_CONNECTION_ABORTED && l_dw != win::ERROR_INTERNET_TIMEOUT)
-            Command(l_temp, "DELE");
+        if (!IsServerLost(l_dw)) Command(l_temp, "DELE");
         m_strMessage = l_strMessage;
     }
     SetLiveTemporary(l_strLive, false);
@@ -508,6 +505,24 @@ unsigned long FtpSession::DeleteFile(const FtpAddress& p_file) {
 
 unsigned long FtpSession::RemoveFolder(const FtpAddress& p_folder) {
     return Command(p_folder, "RMD");
+}
+
+bool IsUnreachable(unsigned long p_dwError) {
+    return p_dwError == win::WSAEHOSTUNREACH || p_dwError == win::WSAECONNREFUSED ||
+           p_dwError == win::WSAETIMEDOUT;
+}
+
+bool IsServerLost(unsigned long p_dwError) {
+    switch (p_dwError) {
+    case win::ERROR_INTERNET_CANNOT_CONNECT:
+    case win::ERROR_INTERNET_CONNECTION_RESET:
+    case win::ERROR_INTERNET_CONNECTION_ABORTED:
+    case win::ERROR_INTERNET_TIMEOUT:
+    case win::ERROR_INTERNET_LOGIN_FAILURE:
+        return true;
+    default:
+        return IsUnreachable(p_dwError);
+    }
 }
 
 } // namespace qvfile

@@ -81,4 +81,11 @@ private:
     std::wstring m_strMessage;
 };
 
+// The server cannot be reached at all: its address is not there (WSAEHOSTUNREACH), nothing
+// takes its FTP port (WSAECONNREFUSED) or it never answers (WSAETIMEDOUT).
+bool IsUnreachable(unsigned long p_dwError);
+// The server cannot be reached or the connection to it failed or broke: every further
+// operation on it would fail the same way, each after its own wait.
+bool IsServerLost(unsigned long p_dwError);
+
 } // namespace qvfile

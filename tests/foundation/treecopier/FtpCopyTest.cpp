@@ -211,6 +211,51 @@ TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
         << win::text::WideToUtf8(l_tree.GetErrorMessage());
 }
 
+TEST(FtpServerLoss, AServerThatCannotBeReachedEndsTheCopyAtOnce) {
+    qvtest::TempDir l_site;
+    for (int l_i = 0; l_i < 4; ++l_i)
+        Put(l_site.Path() + "/site/Param/f" + std::to_string(l_i), "data");
+    qvtest::FtpPeer l_peer(l_site.Path() + "/site", "plc", "s3cret");
+    // What the network is once the tree has been listed.
+    struct Case {
+        const char* pszNetwork;
+        const wchar_t* pszCode;
+    };
+    const Case kCases[] = {
+        {"[Ping]\n10.10.10.1=answer 1\n", L"(10061)"}, // answers pings, no FTP port
+        {"[Network]\n10.10.10.1:21=drop\n", L"(10060)"},
+        {"", L"(10065)"}, // the address is gone
+    };
+    for (const Case& l_c : kCases) {
+        SCOPED_TRACE(l_c.pszNetwork);
+        qvtest::TestMachine m(l_peer.NetworkIni("10.10.10.1"));
+        TreeCopier l_tree;
+        l_tree.SetCopyOptions(qvfile::GFileOperationClass::DefaultOptions); // skips failed files
+        ASSERT_TRUE(l_tree.Set(std::wstring(kDevice) + L"/Param"));
+        ASSERT_EQ(l_tree.GetNumberOfFiles(), 4);
+        m.Reconfigure(l_c.pszNetwork);
+        ASSERT_TRUE(l_tree.Copy(L"D:\\Backup\\Param"));
+        ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+        EXPECT_TRUE(l_tree.GetErrorOccured());
+        // One failure ends it, with the reason, not one failure per file.
+        const std::wstring l_strMessage = l_tree.GetErrorMessage();
+        EXPECT_NE(l_strMessage.find(L"The address 10.10.10.1 cannot be reached."),
+                  std::wstring::npos)
+            << win::text::WideToUtf8(l_strMessage);
+        EXPECT_NE(l_strMessage.find(l_c.pszCode), std::wstring::npos)
+            << win::text::WideToUtf8(l_strMessage);
+        EXPECT_EQ(l_strMessage.find(L"files could not be copied"), std::wstring::npos)
+            << win::text::WideToUtf8(l_strMessage);
+        EXPECT_EQ(l_strMessage.find(L"s3cret"), std::wstring::npos);
+        EXPECT_EQ(qvtest::FilesBelow(m.HostPath(L"D:\\")), Files{});
+        // A new object finds the same at once.
+        TreeCopier l_again;
+        EXPECT_FALSE(l_again.Set(std::wstring(kDevice) + L"/Param"));
+        EXPECT_NE(l_again.GetErrorMessage().find(L"cannot be reached."), std::wstring::npos)
+            << win::text::WideToUtf8(l_again.GetErrorMessage());
+    }
+}
+
 TEST_P(FtpCopy, AFolderIsDeletedButTheServersRootIsNot) {
     TreeCopier l_tree;
     ASSERT_TRUE(l_tree.Set(Url(L"/Param")));
