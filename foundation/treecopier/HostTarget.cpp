@@ -6,9 +6,11 @@
 #include "win/core/LastError.h"
 #include "win/fs/FileTypes.h"
 #include "win/fs/Files.h"
+#include "win/machine/PathMap.h"
 #include "win/text/Encoding.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,21 @@ std::vector<std::string> SplitHost(const std::string& p_str) {
 
 std::wstring Key(const std::string& p_strName) {
     return win::text::ToUpper(win::text::Utf8ToWide(p_strName));
+}
+
+// A source or server may hold names Windows keeps for its devices ("aux.c", "NUL"), which
+// it never makes as files: the element fails as win::CreateFile answers for it, the last one
+// with ERROR_FILE_NOT_FOUND, a folder on the way with ERROR_PATH_NOT_FOUND.
+unsigned long DeviceNameError(const std::vector<std::string>& p_elements) {
+    for (size_t l_i = 0; l_i < p_elements.size(); ++l_i) {
+        const std::string& l_str = p_elements[l_i];
+        // Every device name starts with C, P, A, N or L: most names need no closer look.
+        if (l_str.size() < 3 || !std::strchr("CcPpAaNnLl", l_str[0])) continue;
+        if (win::path::IsReservedDeviceName(win::text::Utf8ToWide(l_str)))
+            return l_i + 1 == p_elements.size() ? win::ERROR_FILE_NOT_FOUND
+                                                : win::ERROR_PATH_NOT_FOUND;
+    }
+    return win::ERROR_SUCCESS;
 }
 
 bool IsNewer(const struct timespec& p_a, const struct timespec& p_b) {
@@ -137,7 +154,8 @@ unsigned long HostTarget::MakeFolder(const std::string& p_strRelative, unsigned 
                                      const struct timespec& p_atime,
                                      const struct timespec& p_mtime) {
     std::vector<std::string> l_elements = SplitHost(p_strRelative);
-    unsigned long l_dw = Enter(l_elements, l_elements.size());
+    unsigned long l_dw = DeviceNameError(l_elements);
+    if (l_dw == win::ERROR_SUCCESS) l_dw = Enter(l_elements, l_elements.size());
     if (l_dw != win::ERROR_SUCCESS) return l_dw;
     m_folders.push_back({StoredPath(), p_nMode, p_atime, p_mtime});
     return win::ERROR_SUCCESS;
@@ -150,7 +168,8 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
     p_bSkip = false;
     std::vector<std::string> l_elements = SplitHost(p_strRelative);
     if (l_elements.empty()) return win::ERROR_INVALID_NAME;
-    unsigned long l_dw = Enter(l_elements, l_elements.size() - 1);
+    unsigned long l_dw = DeviceNameError(l_elements);
+    if (l_dw == win::ERROR_SUCCESS) l_dw = Enter(l_elements, l_elements.size() - 1);
     if (l_dw != win::ERROR_SUCCESS) return l_dw;
     Level& l_dir = m_chain.back();
     const std::string& l_strName = l_elements.back();

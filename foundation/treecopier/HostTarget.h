@@ -29,7 +29,9 @@ public:
     // The host folder that receives the copy; it must exist. p_bMade: the copy made it.
     unsigned long Open(const std::string& p_strHostRoot, bool p_bMade);
     // Makes the folder below the root (elements "/" separated, host names), with the source's
-    // mode and times to be set once its contents are written.
+    // mode and times to be set once its contents are written. Here and in CreateFile a device
+    // name ("aux.c", "NUL") fails as Windows fails it: ERROR_FILE_NOT_FOUND as the last
+    // element, ERROR_PATH_NOT_FOUND as a folder on the way.
     unsigned long MakeFolder(const std::string& p_strRelative, unsigned p_nMode,
                              const struct timespec& p_atime, const struct timespec& p_mtime);
 

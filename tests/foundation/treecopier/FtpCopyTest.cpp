@@ -178,6 +178,21 @@ TEST_P(FtpCopy, NamesThatCouldLeaveTheTargetAreRefused) {
     EXPECT_EQ(qvtest::FilesBelow(m.HostPath(L"C:\\")), Files{});
 }
 
+TEST_P(FtpCopy, ADownloadMakesNoDeviceNames) {
+    Put(Site("Dev/aux.c"), "device");
+    Put(Site("Dev/Nul"), "device");
+    Put(Site("Dev/good.txt"), "good");
+    TreeCopier l_tree;
+    ASSERT_TRUE(l_tree.Set(Url(L"/Dev")));
+    ASSERT_TRUE(l_tree.Copy(L"D:\\Backup\\Dev"));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+    EXPECT_TRUE(l_tree.GetErrorOccured());
+    EXPECT_EQ(l_tree.GetErrorCode(), win::ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(l_tree.GetErrorMessage().find(L"2 files could not be copied"), std::wstring::npos)
+        << win::text::WideToUtf8(l_tree.GetErrorMessage());
+    EXPECT_EQ(qvtest::FilesBelow(m.HostPath(L"D:\\")), (Files{"Backup/Dev/good.txt"}));
+}
+
 TEST(FtpServerLoss, TheServerGoingAwayEndsTheCopyWithAnError) {
     qvtest::TempDir l_site;
     for (int l_i = 0; l_i < 8; ++l_i)

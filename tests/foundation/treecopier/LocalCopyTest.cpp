@@ -108,6 +108,39 @@ TEST_F(LocalCopy, AMissingSourceIsAnErrorOfSet) {
     EXPECT_EQ(l_file.GetFilename(), L"c:\\DATA\\A.DAT");
 }
 
+TEST_F(LocalCopy, DeviceNamesFailTheirFilesAndTheRestIsCopied) {
+    // A host folder can hold names Windows keeps for its devices; it makes none of them.
+    for (const wchar_t* l_psz : {L"aux.c", L"NUL", L"Com1 .txt", L"lpt1\\inner.txt"})
+        m.WriteFile(std::wstring(L"C:\\Src\\") + l_psz, "device");
+    m.WriteFile(L"C:\\Src\\good.txt", "good");
+    m.WriteFile(L"C:\\Src\\console.txt", "no device"); // only the name before the dot counts
+    for (unsigned l_nOptions : {unsigned(qvfile::GFileOperationClass::DefaultOptions), 0x14u}) {
+        const std::wstring l_strTarget = L"D:\\Out" + std::to_wstring(l_nOptions);
+        TreeCopier l_tree;
+        l_tree.SetCopyOptions(static_cast<qvfile::GFileOperationClass::CopyOptions>(l_nOptions));
+        ASSERT_TRUE(l_tree.Set(L"C:\\Src"));
+        ASSERT_TRUE(l_tree.Copy(l_strTarget));
+        ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+        EXPECT_TRUE(l_tree.GetErrorOccured());
+        EXPECT_EQ(l_tree.GetErrorCode(), win::ERROR_FILE_NOT_FOUND);
+        const std::wstring l_strMessage = l_tree.GetErrorMessage();
+        if (l_nOptions & qvfile::GFileOperationClass::ContinueOnError) {
+            // The folder lpt1 and the file in it fail too.
+            EXPECT_NE(l_strMessage.find(L"5 files could not be copied"), std::wstring::npos)
+                << win::text::WideToUtf8(l_strMessage);
+            EXPECT_EQ(qvtest::FilesBelow(m.HostPath(l_strTarget)),
+                      (Files{"console.txt", "good.txt"}));
+        } else {
+            EXPECT_EQ(l_strMessage.find(L"files could not be copied"), std::wstring::npos);
+        }
+        // Nothing of a device's name is on the drive, not even an empty folder.
+        for (const auto& l_entry : std::filesystem::directory_iterator(m.HostPath(l_strTarget))) {
+            const std::string l_strName = l_entry.path().filename().string();
+            EXPECT_TRUE(l_strName == "console.txt" || l_strName == "good.txt") << l_strName;
+        }
+    }
+}
+
 TEST_F(LocalCopy, AFileKeepsItsNameTimeAndAttributesInItsTargetFolder) {
     ASSERT_TRUE(win::SetFileAttributes(L"C:\\Data\\a.dat",
                                        win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN));
