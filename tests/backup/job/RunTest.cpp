@@ -409,25 +409,41 @@ TEST_F(RunTest, SourceWithoutRootIsRefusedAndTheRunIncomplete) {
 }
 
 TEST_F(RunTest, MissingSources) {
-    qvtest::ScriptedBoxes l_boxes;
-    {
-        // An optional source is skipped without a question.
-        QVBackup l_job;
-        l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 9);
-        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Complete);
-    }
-    {
-        // A required one that is skipped leaves the backup without it.
-        l_boxes.Expect(L"File or Folder not found: C:\\Nothing\\here.dat", win::IDCONTINUE);
-        QVBackup l_job;
-        l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
-        EXPECT_EQ(l_job.SaveAll(), QVBackup::RunResult::Incomplete);
-    }
-    {
-        l_boxes.Expect(L"File or Folder not found: C:\\Nothing\\here.dat", win::IDCANCEL);
-        QVBackup l_job;
-        l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
-        EXPECT_THROW((void)l_job.SaveAll(), QVBackup::XCancel);
+    // A save misses the file on the machine, a restore its place in the backup.
+    struct Case {
+        bool bRestore;
+        const wchar_t* pszMissing;
+    };
+    const Case kCases[] = {
+        {false, L"C:\\Nothing\\here.dat"},
+        {true, L"D:\\Backup\\Line\\Nothing\\here.dat"},
+    };
+    auto Run = [](QVBackup& p_job, bool p_bRestore) {
+        return p_bRestore ? p_job.RestoreAll() : p_job.SaveAll();
+    };
+    for (const Case& l_c : kCases) {
+        SCOPED_TRACE(l_c.bRestore ? "restore" : "save");
+        qvtest::ScriptedBoxes l_boxes;
+        {
+            // An optional source is skipped without a question.
+            QVBackup l_job;
+            l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 9);
+            EXPECT_EQ(Run(l_job, l_c.bRestore), QVBackup::RunResult::Complete);
+        }
+        const std::wstring l_strBox = std::wstring(L"File or Folder not found: ") + l_c.pszMissing;
+        {
+            // A required one that is skipped is missing from what the run leaves.
+            l_boxes.Expect(l_strBox, win::IDCONTINUE);
+            QVBackup l_job;
+            l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
+            EXPECT_EQ(Run(l_job, l_c.bRestore), QVBackup::RunResult::Incomplete);
+        }
+        {
+            l_boxes.Expect(l_strBox, win::IDCANCEL);
+            QVBackup l_job;
+            l_job.AddFile(L"C:\\Nothing\\here.dat", kSection, L"", 1);
+            EXPECT_THROW((void)Run(l_job, l_c.bRestore), QVBackup::XCancel);
+        }
     }
 }
 
