@@ -1,6 +1,7 @@
 #include "foundation/registry/QVRegistryPool.h"
 
 #include "foundation/registry/KeyNameToHkey.h"
+#include "win/core/Errors.h"
 #include "win/text/Encoding.h"
 
 #include <iterator>
@@ -57,22 +58,28 @@ RegistryPoolEntry* QVRegistryPool::FindKey(const std::wstring& p_strRootName,
     return nullptr;
 }
 
-void QVRegistryPool::CreateMissingKeys(const std::wstring& p_strRootName,
-                                       const std::wstring& p_strSubkey) {
+win::LONG QVRegistryPool::CreateMissingKeys(const std::wstring& p_strRootName,
+                                            const std::wstring& p_strSubkey) {
     CRegistry l_registry;
-    if (!l_registry.Connect(KeyNameToHkey(p_strRootName))) return;
+    if (!l_registry.Connect(KeyNameToHkey(p_strRootName))) return l_registry.GetErrorCode();
     // From the first element on: a one-element subkey is made too.
+    win::LONG l_nFirst = 0;
     std::wstring l_strPrefix;
     for (const std::wstring& l_strElement : SplitPath(p_strSubkey)) {
         l_strPrefix += (l_strPrefix.empty() ? L"" : L"\\") + l_strElement;
-        if (!l_registry.Open(l_strPrefix.c_str(), win::KEY_ALL_ACCESS))
-            l_registry.Create(l_strPrefix.c_str(), nullptr, win::REG_OPTION_NON_VOLATILE,
-                              win::KEY_ALL_ACCESS);
+        if (!l_registry.Open(l_strPrefix.c_str(), win::KEY_ALL_ACCESS) &&
+            !l_registry.Create(l_strPrefix.c_str(), nullptr, win::REG_OPTION_NON_VOLATILE,
+                               win::KEY_ALL_ACCESS) &&
+            !l_nFirst)
+            l_nFirst = l_registry.GetErrorCode();
     }
+    return l_nFirst;
 }
 
 CRegistry* QVRegistryPool::GetKey(const std::wstring& p_strRootName,
-                                  const std::wstring& p_strSubkey, win::REGSAM p_access) {
+                                  const std::wstring& p_strSubkey, win::REGSAM p_access,
+                                  win::LONG* p_pnError) {
+    if (p_pnError) *p_pnError = 0;
     const std::wstring l_strRoot = win::text::ToUpper(p_strRootName);
     const std::wstring l_strKey = win::text::ToUpper(p_strSubkey);
     std::lock_guard<std::recursive_mutex> l_lock(m_mutex);
@@ -84,20 +91,42 @@ CRegistry* QVRegistryPool::GetKey(const std::wstring& p_strRootName,
     CRegistry& l_registry = l_pEntry->m_Registry;
     bool l_bOpen =
         l_registry.Connect(KeyNameToHkey(l_strRoot)) && l_registry.Open(l_strKey.c_str(), p_access);
+    win::LONG l_nCreate = 0;
     if (!l_bOpen && p_access != win::KEY_READ) {
         // Missing keys are made in the case the caller wrote them; the pool's own names are
         // upper case only for finding its entries.
-        CreateMissingKeys(l_strRoot, p_strSubkey);
+        l_nCreate = CreateMissingKeys(l_strRoot, p_strSubkey);
         l_registry.Close();
         l_bOpen = l_registry.Connect(KeyNameToHkey(l_strRoot)) &&
                   l_registry.Open(l_strKey.c_str(), p_access);
     }
     if (!l_bOpen) {
+        if (p_pnError) *p_pnError = l_nCreate ? l_nCreate : l_registry.GetErrorCode();
         delete l_pEntry;
         return nullptr;
     }
     m_list.push_front(l_pEntry);
     return &l_registry;
+}
+
+win::LONG QVRegistryPool::WithKey(const std::wstring& p_strRootName,
+                                  const std::wstring& p_strSubkey, win::REGSAM p_access,
+                                  const std::function<bool(CRegistry&)>& p_operation) {
+    // A failure never reads as success, whatever the key's error field holds.
+    auto l_failure = [](win::LONG p_nError) {
+        return p_nError ? p_nError : static_cast<win::LONG>(win::ERROR_GEN_FAILURE);
+    };
+    std::lock_guard<std::recursive_mutex> l_lock(m_mutex);
+    win::LONG l_nError = 0;
+    CRegistry* l_pKey = GetKey(p_strRootName, p_strSubkey, p_access, &l_nError);
+    if (!l_pKey) return l_failure(l_nError);
+    if (p_operation(*l_pKey)) return 0;
+    l_nError = l_failure(l_pKey->GetErrorCode());
+    if (l_nError != static_cast<win::LONG>(win::ERROR_KEY_DELETED)) return l_nError;
+    DropKey(l_pKey);
+    l_pKey = GetKey(p_strRootName, p_strSubkey, p_access, &l_nError);
+    if (!l_pKey) return l_failure(l_nError);
+    return p_operation(*l_pKey) ? 0 : l_failure(l_pKey->GetErrorCode());
 }
 
 void QVRegistryPool::DropKey(CRegistry* p_pKey) {

@@ -1,27 +1,13 @@
 #include "foundation/registry/RegistryValues.h"
 
 #include "foundation/registry/QVRegistryPool.h"
-#include "win/core/Errors.h"
-
-#include <mutex>
+#include <functional>
 
 namespace {
 
-// Runs the operation on the pooled key. The pool's lock is held throughout, so threads do not
-// share a key's error field mid-operation. A key deleted behind the pool's back fails with
-// ERROR_KEY_DELETED: its entry is dropped and the operation runs once more on a fresh key.
-template <typename Operation>
 bool WithPooledKey(const std::wstring& p_strRoot, const std::wstring& p_strSubkey,
-                   win::REGSAM p_access, Operation p_operation) {
-    QVRegistryPool& l_pool = QVRegistryPool::Instance();
-    std::lock_guard<std::recursive_mutex> l_lock(l_pool.Mutex());
-    CRegistry* l_pKey = l_pool.GetKey(p_strRoot, p_strSubkey, p_access);
-    if (!l_pKey) return false;
-    if (p_operation(*l_pKey)) return true;
-    if (l_pKey->GetErrorCode() != static_cast<win::LONG>(win::ERROR_KEY_DELETED)) return false;
-    l_pool.DropKey(l_pKey);
-    l_pKey = l_pool.GetKey(p_strRoot, p_strSubkey, p_access);
-    return l_pKey && p_operation(*l_pKey);
+                   win::REGSAM p_access, const std::function<bool(CRegistry&)>& p_operation) {
+    return QVRegistryPool::Instance().WithKey(p_strRoot, p_strSubkey, p_access, p_operation) == 0;
 }
 
 } // namespace

@@ -127,29 +127,41 @@ bool IsAddressMapped(const std::wstring& p_strAddress) {
 }
 
 bool IsHostPresent(Ipv4 p_address) {
-    if (IsOwnAddress(p_address)) return true;
+    return IsOwnAddress(p_address) || IsDevicePresent(p_address);
+}
+
+bool IsDevicePresent(Ipv4 p_address) {
     for (const auto& l_entry : MapEntries())
         if (l_entry.address == p_address) return true;
     auto l_rule = ConfiguredEchoRule(p_address);
     return l_rule && l_rule->kind != EchoKind::Unreachable;
 }
 
+std::vector<Ipv4> AnsweringAddresses() {
+    std::vector<Ipv4> l_out;
+    const auto l_live = LiveAddresses();
+    if (l_live.empty()) return l_out;
+    const ULONGLONG l_nNow = AddressClockMs();
+    for (const auto& l_a : l_live) {
+        Ipv4 l_own = 0;
+        if (!ParseIpv4(l_a.strAddress, l_own)) continue;
+        if (l_a.bAdded && (l_nNow < l_a.nAnswersFromMs || IsDevicePresent(l_own))) continue;
+        l_out.push_back(l_own);
+    }
+    return l_out;
+}
+
 bool IsOwnAddress(Ipv4 p_address) {
     if (IsLoopback(p_address)) return true;
-    for (const auto& l_live : LiveAddresses()) {
-        Ipv4 l_own = 0;
-        if (ParseIpv4(l_live.strAddress, l_own) && l_own == p_address) return true;
-    }
+    for (Ipv4 l_own : AnsweringAddresses())
+        if (l_own == p_address) return true;
     return false;
 }
 
 Ipv4 SourceAddressFor(Ipv4 p_destination) {
     if (IsOwnAddress(p_destination)) return p_destination;
-    for (const auto& l_live : LiveAddresses()) {
-        Ipv4 l_own = 0;
-        if (ParseIpv4(l_live.strAddress, l_own)) return l_own;
-    }
-    return kLocalHost;
+    const auto l_own = AnsweringAddresses();
+    return l_own.empty() ? kLocalHost : l_own.front();
 }
 
 } // namespace win::net

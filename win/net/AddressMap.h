@@ -41,16 +41,21 @@ DWORD ResolveEndpoint(Ipv4 p_address, unsigned short p_nPort, Endpoint& p_out);
 bool IsAddressMapped(const std::wstring& p_strAddress);
 bool IsAddressMapped(Ipv4 p_address);
 
-// Whether a host is there at the address: the PC itself, a host with a mapped port (`drop`
-// too), or one that machine.ini [Ping] names other than `unreachable`.
+// Whether a host is there at the address: the PC itself or a device.
 bool IsHostPresent(Ipv4 p_address);
+// Whether a device other than the PC is there: a host with a mapped port (`drop` too), or one
+// that machine.ini [Ping] names other than `unreachable`.
+bool IsDevicePresent(Ipv4 p_address);
 
 // 127/8.
 inline bool IsLoopback(Ipv4 p_address) {
     return (p_address >> 24) == 127;
 }
-// The PC's own: loopback or one of its live addresses (NetworkState.h).
+// The PC's own: loopback or one of its live addresses (NetworkState.h) that answers. An added
+// address answers once it has settled, and never while a device holds it.
 bool IsOwnAddress(Ipv4 p_address);
+// The live addresses that answer now, in the order they were taken.
+std::vector<Ipv4> AnsweringAddresses();
 // The address the PC sends from towards the destination: the destination itself when it is
 // the PC's own, else its first live address, else 127.0.0.1.
 Ipv4 SourceAddressFor(Ipv4 p_destination);

@@ -26,7 +26,13 @@ CREATE TABLE IF NOT EXISTS addresses(
   address TEXT NOT NULL UNIQUE,
   mask TEXT NOT NULL,
   adapter INTEGER NOT NULL,
-  added INTEGER NOT NULL);
+  added INTEGER NOT NULL,
+  answers INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS adapters(
+  idx INTEGER PRIMARY KEY,
+  dhcp INTEGER NOT NULL,
+  gateways TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS booted(at INTEGER NOT NULL);
 )";
 
 struct Current {
@@ -98,6 +104,34 @@ DWORD NetworkStore::Init(const std::string& p_strPath) {
         Rollback();
         return l_dw;
     }
+    // Stores made before added addresses settled get the column.
+    {
+        auto l_stmt =
+            Prepare("SELECT count(*) FROM pragma_table_info('addresses') WHERE name = 'answers'");
+        const bool l_bHas = l_stmt.Step() && l_stmt.Int(0) > 0;
+        l_stmt.Run();
+        if (!l_bHas)
+            if (DWORD l_dw =
+                    Exec("ALTER TABLE addresses ADD COLUMN answers INTEGER NOT NULL DEFAULT 0")) {
+                Rollback();
+                return l_dw;
+            }
+    }
+    // A machine's first use of its network is its first boot.
+    bool l_bBooted = false;
+    {
+        auto l_stmt = Prepare("SELECT count(*) FROM booted");
+        l_bBooted = l_stmt.Step() && l_stmt.Int(0) > 0;
+        if (DWORD l_dw = l_stmt.Run()) {
+            Rollback();
+            return l_dw;
+        }
+    }
+    if (!l_bBooted)
+        if (DWORD l_dw = TakeBootAddresses(*this)) {
+            Rollback();
+            return l_dw;
+        }
     return Commit();
 }
 

@@ -4,7 +4,9 @@
 // busy timeout makes a second writer wait.
 //
 //   connections(id, remote, fold, server, share, user, uses, tree)
-//   addresses(context, address, mask, adapter, added)
+//   addresses(context, address, mask, adapter, added, answers)
+//   adapters(idx, dhcp, gateways)   each adapter's DHCP flag and gateways at the last boot
+//   booted(at)                      one row once the machine's first boot took its addresses
 //
 // `fold` is the remote name in Windows' upper case, `server` and `share` too. Ids and contexts
 // are never reused (AUTOINCREMENT); a share's tree is the id of the connection that opened it.
@@ -66,6 +68,10 @@ private:
     bool m_bCacheValid = false;
     long long m_nDataVersion = -1;
 };
+
+// Inside a write transaction: the registry's addresses of every adapter, as a boot takes them,
+// in place of the earlier ones; the addresses added since stay (a boot drops them first).
+DWORD TakeBootAddresses(NetworkStore& p_store);
 
 // A write transaction that rolls back unless committed.
 class NetworkTransaction {

@@ -103,11 +103,7 @@ hostent* Answer(const std::string& p_strName, const std::vector<net::Ipv4>& p_ad
 }
 
 std::vector<net::Ipv4> OwnAddresses() {
-    std::vector<net::Ipv4> l_out;
-    for (const auto& l_live : net::LiveAddresses()) {
-        net::Ipv4 l_a = 0;
-        if (net::ParseIpv4(l_live.strAddress, l_a)) l_out.push_back(l_a);
-    }
+    std::vector<net::Ipv4> l_out = net::AnsweringAddresses();
     if (l_out.empty()) l_out.push_back(0x7F000001);
     return l_out;
 }

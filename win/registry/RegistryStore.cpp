@@ -157,6 +157,10 @@ DWORD RegistryStore::Init(const std::string& p_strPath) {
         Rollback();
         return l_dw;
     }
+    if (DWORD l_dw = SeedNetworkAdapters(*this)) {
+        Rollback();
+        return l_dw;
+    }
     if (DWORD l_dw = Commit()) return l_dw;
     m_nInode = InodeOf(p_strPath);
     return ERROR_SUCCESS;
