@@ -81,8 +81,9 @@ public:
     // Writes the function's first record to the registry: with DHCP off the address
     // (GetIpAddress), one string per gateway and the mask (GetSubnetMask) into the adapter's key
     // and its interface key, then always EnableDHCP; the name server into the interface key; the
-    // network name into its connection key. False when no record has the function or a write
-    // failed (each failure logged with its key and code).
+    // network name into its connection key. False when no record has the function, its record
+    // has no service name (one read from a file) or a write failed (each failure logged with its
+    // key and code).
     bool WriteSetOfNetworkData(cfg::AdapterFunction p_dwCardId);
     // On a fresh live set: every live record takes the saved set's address for its function
     // (the fallback address and the plan's mask when the saved set lacks the function, DHCP off),

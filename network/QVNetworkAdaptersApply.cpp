@@ -84,8 +84,14 @@ bool QVNetworkAdapters::WriteSetOfNetworkData(cfg::AdapterFunction p_dwCardId) {
         QV_LOG_MESSAGE(3, L"No adapter serves function " + std::to_wstring(p_dwCardId));
         return false;
     }
-    const cfg::AdapterRegistry l_registry(m_pool);
     const std::wstring& l_strService = l_pRecord->GetServiceName();
+    // A record read from a file names no adapter: its keys would land beside every adapter's.
+    if (l_strService.empty()) {
+        QV_LOG_ERROR(L"The adapter of function " + std::to_wstring(p_dwCardId) +
+                     L" has no service name: nothing written");
+        return false;
+    }
+    const cfg::AdapterRegistry l_registry(m_pool);
     const bool l_bStatic = l_pRecord->GetEnableDHCP() != 1;
     bool l_bWritten = true;
     auto l_check = [&](bool p_bOk) { l_bWritten = l_bWritten && p_bOk; };

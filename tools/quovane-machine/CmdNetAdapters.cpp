@@ -52,7 +52,7 @@ std::string RegistrySettings(const win::net::MachineAdapter& p_adapter) {
     if (l_connection.Connect(win::HKEY_LOCAL_MACHINE) &&
         l_connection.Open(win::net::ConnectionKey(p_adapter.strName).c_str(), win::KEY_READ))
         l_connection.GetStringValue(L"Name", l_strName);
-    return l_str + ", connection \"" + Narrow(l_strName) + "\"";
+    return l_str + ", connection " + (l_strName.empty() ? "-" : "\"" + Narrow(l_strName) + "\"");
 }
 
 int Adapters(const std::vector<std::string>& p_args) {

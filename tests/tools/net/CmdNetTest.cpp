@@ -1,10 +1,12 @@
-// The net command run as a technician runs it: the listing, a ping, and connections that the
-// tool's process and the test's share, until a boot ends them.
+// The net command run as a technician runs it: the listing, a ping, connections that the tool's
+// process and the test's share until a boot ends them, and the adapters.
 
 #include "tests/support/TestMachine.h"
 #include "tests/support/ToolRun.h"
+#include "win/net/IpHelper.h"
 #include "win/net/NetUse.h"
 #include "win/net/NetworkState.h"
+#include "win/net/Winsock.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,44 @@ TEST(CmdNet, ListsPingsAndConnectsAcrossProcesses) {
     EXPECT_EQ(qvtest::RunTool({"boot", l_machine.Root()}).nExit, 0);
     EXPECT_TRUE(win::net::ShareConnections().empty());
     EXPECT_NE(Net(l_machine, {}).strOut.find("connections:\n  (none)\n"), std::string::npos);
+}
+
+TEST(CmdNet, AdaptersShowTheirRegistrySettingsAndLiveAddresses) {
+    qvtest::TestMachine l_machine("[Adapter 1]\n"
+                                  "Name={A1}\n"
+                                  "Description=Intel PRO/1000\n"
+                                  "MAC=00-0C-29-3A-11-01\n"
+                                  "IfSuffix=\" - Packet Scheduler Miniport\"\n"
+                                  "Address=150.150.98.12\n"
+                                  "Mask=255.255.0.0\n"
+                                  "Gateway=150.150.0.1 150.150.0.2\n"
+                                  "Connection=TWinCAT Access\n"
+                                  "[Adapter 2]\n"
+                                  "Name={A2}\n"
+                                  "Description=Realtek\n"
+                                  "Dhcp=1\n");
+    win::ULONG l_nContext = 0, l_nInstance = 0;
+    ASSERT_EQ(win::AddIPAddress(win::inet_addr("172.16.99.1"), win::inet_addr("255.255.255.0"), 2,
+                                &l_nContext, &l_nInstance),
+              0u);
+    const std::string l_strBefore =
+        "adapters:\n"
+        "  1  {A1}  Intel PRO/1000\n"
+        "     index 2, MAC 00-0C-29-3A-11-01, type 6, interface \"Intel PRO/1000 - Packet "
+        "Scheduler Miniport\"\n"
+        "     registry: DHCP off, IPAddress 150.150.98.12, SubnetMask 255.255.0.0, "
+        "DefaultGateway 150.150.0.1 150.150.0.2, NameServer -, connection \"TWinCAT Access\"\n"
+        "     live: 150.150.98.12/255.255.0.0, 172.16.99.1/255.255.255.0 (added)\n"
+        "  2  {A2}  Realtek\n"
+        "     index 3, MAC 02-00-00-00-00-02, type 6\n"
+        "     registry: DHCP on (no lease), IPAddress 0.0.0.0, SubnetMask 0.0.0.0, "
+        "DefaultGateway -, NameServer -, connection -\n"
+        "     live: -\n";
+    auto l_run = Net(l_machine, {"adapters"});
+    EXPECT_EQ(l_run.nExit, 0);
+    EXPECT_EQ(l_run.strOut, l_strBefore);
+
+    EXPECT_EQ(qvtest::RunTool({"boot", l_machine.Root()}).nExit, 0);
+    EXPECT_EQ(Net(l_machine, {"adapters"}).strOut.find("(added)"), std::string::npos);
+    EXPECT_EQ(Net(l_machine, {"adapters", "extra"}).nExit, 2);
 }
