@@ -6,6 +6,7 @@
 #include "win/net/AddressMap.h"
 #include "win/net/NetworkState.h"
 #include "win/net/Winsock.h"
+#include "win/security/Token.h"
 #include "win/text/Encoding.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ namespace {
 
 constexpr DWORD kLoopbackIndex = 1;
 constexpr const char* kLoopbackDescription = "MS TCP Loopback interface";
-
-// Windows changes the addresses of an adapter only for an administrator's token. The process
-// token knows no accounts yet, so every process may.
-bool MayChangeAddresses() {
-    return true;
-}
 
 template <size_t N> void CopyAnsi(char (&p_field)[N], const std::string& p_str) {
     const size_t l_n = std::min(p_str.size(), N - 1);
@@ -186,7 +181,8 @@ DWORD AddIPAddress(IPAddr p_address, IPMask p_mask, DWORD p_nIfIndex, ULONG* p_p
     if (!p_pNteContext || !p_pNteInstance) return ERROR_INVALID_PARAMETER;
     const net::Ipv4 l_address = ntohl(p_address);
     if (l_address == 0 || l_address == 0xFFFFFFFF) return ERROR_INVALID_PARAMETER;
-    if (!MayChangeAddresses()) return ERROR_INVALID_HANDLE;
+    // Windows changes an adapter's addresses only for an administrator's token.
+    if (!token::IsAdministrator()) return ERROR_INVALID_HANDLE;
     const auto l_adapters = net::MachineAdapters();
     if (std::none_of(l_adapters.begin(), l_adapters.end(),
                      [&](const net::MachineAdapter& p_a) { return p_a.nIndex == p_nIfIndex; }))

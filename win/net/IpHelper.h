@@ -109,6 +109,7 @@ DWORD GetIfTable(MIB_IFTABLE* p_pIfTable, ULONG* p_pdwSize, BOOL p_bOrder);
 
 // Adds an address to the adapter of that interface index until the next boot; it answers after
 // [Network] AddressSettleMs (default 0), while Windows makes sure no other host has it.
+// ERROR_INVALID_HANDLE without an administrator's token (as Windows answers such a caller),
 // ERROR_DUP_DOMAINNAME when the machine has the address already, ERROR_DEV_NOT_EXIST for an
 // index no adapter has, ERROR_INVALID_PARAMETER for a null out pointer or an address of 0 or
 // 255.255.255.255. The instance is the context.

@@ -5,6 +5,7 @@
 #include "win/net/Echo.h"
 #include "win/net/HostSocket.h"
 #include "win/net/SocketObject.h"
+#include "win/security/Token.h"
 #include "win/time/Clock.h"
 
 #include <atomic>
@@ -23,10 +24,9 @@ std::atomic<int> g_nStarted{0};
 constexpr DWORD kConnectTimeoutMs = 21000;
 constexpr int kMaxDatagram = 65507;
 
-// Windows opens raw sockets only for an administrator's token. The process token knows no
-// accounts yet, so every process may.
+// Windows opens raw sockets only for an administrator's token.
 bool MayOpenRawSocket() {
-    return true;
+    return token::IsAdministrator();
 }
 
 // The socket for a call, after the library check; null with the last error set.

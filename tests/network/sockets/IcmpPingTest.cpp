@@ -39,9 +39,10 @@ TEST(IcmpPing, AnswersAndFailuresAsTheHostsBehave) {
         const wchar_t* host;
         win::BYTE size;
         bool answered;
-        const char* from; // when answered
-        win::ULONG ms;    // round trip, or the wait until the failure
-        win::DWORD error; // when not answered
+        const char* from;      // when answered
+        win::ULONG ms;         // round trip, or the wait until the failure
+        win::DWORD error;      // when not answered
+        bool filtered = false; // the process token is a filtered administrator's from here on
     };
     const Case l_cases[] = {
         // The PC itself: its own request comes back first and is passed over.
@@ -55,8 +56,12 @@ TEST(IcmpPing, AnswersAndFailuresAsTheHostsBehave) {
         {L"10.10.10.32", 32, false, nullptr, 0, win::ERROR_UNEXP_NET_ERR},
         {L"10.10.10.20", 7, false, nullptr, 0, win::WSAENOBUFS},          // nothing sent
         {L"no.such.host", 32, false, nullptr, 0, win::WSAHOST_NOT_FOUND}, // no socket opened
+        // A raw socket needs an administrator's token.
+        {L"127.0.0.1", 32, false, nullptr, 0, win::WSAEACCES, true},
     };
     for (const auto& c : l_cases) {
+        if (c.filtered)
+            l_net.m_machine.Reconfigure(kNetwork + std::string("[Machine]\nFilteredToken=1\n"));
         const win::ULONGLONG l_nStart = l_net.ClockMs();
         net::IcmpPing::Reply l_reply;
         bool l_bAnswered = net::IcmpPing::Ping(c.host, l_reply, 5000, c.size);

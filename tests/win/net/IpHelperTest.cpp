@@ -237,6 +237,13 @@ TEST(IpHelper, AddedAddressesAnswerAfterTheirSettleUntilTheNextBoot) {
 
     EXPECT_EQ(machine::Boot(), 0u);
     EXPECT_EQ(Answering(), l_booted);
+
+    // Only an administrator changes an adapter's addresses.
+    l_machine.Reconfigure(kAdapters + std::string("[Machine]\nFilteredToken=1\n"));
+    EXPECT_EQ(AddIPAddress(Address("172.16.17.254"), Address("255.255.255.0"), 2, &l_nContext,
+                           &l_nInstance),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(Answering(), l_booted);
     SetClock(l_pOld);
 }
 
