@@ -105,17 +105,10 @@ DWORD NetworkStore::Init(const std::string& p_strPath) {
         return l_dw;
     }
     // Stores made before added addresses settled get the column.
-    {
-        auto l_stmt =
-            Prepare("SELECT count(*) FROM pragma_table_info('addresses') WHERE name = 'answers'");
-        const bool l_bHas = l_stmt.Step() && l_stmt.Int(0) > 0;
-        l_stmt.Run();
-        if (!l_bHas)
-            if (DWORD l_dw =
-                    Exec("ALTER TABLE addresses ADD COLUMN answers INTEGER NOT NULL DEFAULT 0")) {
-                Rollback();
-                return l_dw;
-            }
+    if (DWORD l_dw = registry::AddMissingColumn(m_pDb, "addresses", "answers",
+                                                "INTEGER NOT NULL DEFAULT 0", kBusyTimeoutMs)) {
+        Rollback();
+        return l_dw;
     }
     // A machine's first use of its network is its first boot.
     bool l_bBooted = false;

@@ -127,17 +127,10 @@ DWORD RegistryStore::Init(const std::string& p_strPath) {
         return l_dw;
     }
     // Stores made before volatile keys were kept get the column.
-    {
-        auto l_stmt =
-            Prepare("SELECT count(*) FROM pragma_table_info('keys') WHERE name = 'volatile'");
-        const bool l_bHas = l_stmt.Step() && l_stmt.Int(0) > 0;
-        l_stmt.Run();
-        if (!l_bHas)
-            if (DWORD l_dw =
-                    Exec("ALTER TABLE keys ADD COLUMN volatile INTEGER NOT NULL DEFAULT 0")) {
-                Rollback();
-                return l_dw;
-            }
+    if (DWORD l_dw = AddMissingColumn(m_pDb, "keys", "volatile", "INTEGER NOT NULL DEFAULT 0",
+                                      kBusyTimeoutMs)) {
+        Rollback();
+        return l_dw;
     }
     // The two real roots with fixed ids; the other predefined keys are paths below them.
     const std::string l_strNow = std::to_string(NowFileTime());

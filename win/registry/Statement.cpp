@@ -33,6 +33,24 @@ DWORD Win32FromSqlite(int p_nCode) {
     }
 }
 
+DWORD AddMissingColumn(sqlite3* p_pDb, const char* p_pszTable, const char* p_pszColumn,
+                       const char* p_pszDeclaration, int p_nTimeoutMs) {
+    sqlite3_stmt* l_pStmt = nullptr;
+    int l_nRc = sqlite3_prepare_v2(
+        p_pDb, "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2", -1, &l_pStmt, nullptr);
+    if (l_nRc != SQLITE_OK) return Win32FromSqlite(l_nRc);
+    sqlite3_bind_text(l_pStmt, 1, p_pszTable, -1, SQLITE_STATIC);
+    sqlite3_bind_text(l_pStmt, 2, p_pszColumn, -1, SQLITE_STATIC);
+    l_nRc = sqlite3_step(l_pStmt);
+    const bool l_bHas = l_nRc == SQLITE_ROW && sqlite3_column_int(l_pStmt, 0) > 0;
+    sqlite3_finalize(l_pStmt);
+    if (l_nRc != SQLITE_ROW) return Win32FromSqlite(l_nRc);
+    if (l_bHas) return ERROR_SUCCESS;
+    const std::string l_strSql = std::string("ALTER TABLE ") + p_pszTable + " ADD COLUMN " +
+                                 p_pszColumn + " " + p_pszDeclaration;
+    return ExecRetrying(p_pDb, l_strSql.c_str(), p_nTimeoutMs);
+}
+
 DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs) {
     return Win32FromSqlite(ExecRetryingResult(p_pDb, p_pszSql, p_nTimeoutMs));
 }

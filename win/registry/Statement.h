@@ -23,6 +23,10 @@ DWORD Win32FromSqlite(int p_nCode);
 DWORD ExecRetrying(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs);
 // The same, with SQLite's own (extended) result code.
 int ExecRetryingResult(sqlite3* p_pDb, const char* p_pszSql, int p_nTimeoutMs);
+// Inside a write transaction: adds the column to a table of a store made before it was kept
+// ("ALTER TABLE <table> ADD COLUMN <column> <declaration>"); nothing when the table has it.
+DWORD AddMissingColumn(sqlite3* p_pDb, const char* p_pszTable, const char* p_pszColumn,
+                       const char* p_pszDeclaration, int p_nTimeoutMs);
 
 // One prepared statement, reset and unbound when it goes out of scope.
 class Statement {
