@@ -33,7 +33,7 @@ std::vector<std::wstring> SplitGateways(const std::wstring& p_strGateways) {
     return l_out;
 }
 
-// The interface index of the adapter whose service name is p_strService, from the adapter
+// The interface index of the record's adapter, by its service name in the adapter
 // list: the interface table's descriptions carry suffixes the adapter list's lack. Where the
 // list is not supported, the interface whose description is the record's, suffixed or not.
 bool FindInterfaceIndex(const win::MIB_IFTABLE& p_table, const cfg::NetworkData& p_record,
