@@ -31,11 +31,12 @@ std::wstring ReadIniString(const std::wstring& p_strSection, const std::wstring&
 }
 
 std::wstring ReadWholeIniString(const std::wstring& p_strSection, const std::wstring& p_strKey,
-                                const std::wstring& p_strIniPath) {
+                                const std::wstring& p_strIniPath,
+                                const std::wstring& p_strDefault) {
     // A value that fills the buffer (size - 1 characters) may have been cut: try a larger one.
     for (win::DWORD l_nBuffer = 256;; l_nBuffer *= 2) {
-        std::wstring l_str =
-            ReadString(p_strSection.c_str(), p_strKey.c_str(), L"", l_nBuffer, p_strIniPath);
+        std::wstring l_str = ReadString(p_strSection.c_str(), p_strKey.c_str(),
+                                        p_strDefault.c_str(), l_nBuffer, p_strIniPath);
         if (l_str.size() + 1 < l_nBuffer) return l_str;
     }
 }

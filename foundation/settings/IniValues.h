@@ -10,9 +10,11 @@ std::wstring ReadProgramIniValue(const std::wstring& p_strKey, const std::wstrin
 // At most 260 characters, empty when missing; empty without reading when the file is missing.
 std::wstring ReadIniString(const std::wstring& p_strSection, const std::wstring& p_strKey,
                            const std::wstring& p_strIniPath);
-// The whole value, however long (no buffer cuts it); empty when the file or the key is missing.
+// The whole value, however long (no buffer cuts it); the default (whole too) when the file or
+// the key is missing.
 std::wstring ReadWholeIniString(const std::wstring& p_strSection, const std::wstring& p_strKey,
-                                const std::wstring& p_strIniPath);
+                                const std::wstring& p_strIniPath,
+                                const std::wstring& p_strDefault = std::wstring());
 // "Key" with 0 stays "Key"; with 2 it becomes "Key2". An empty text stays empty.
 std::wstring AppendIndex(const std::wstring& p_strText, int p_nIndex);
 

@@ -3,8 +3,9 @@
 // pyftpdlib, on 127.0.0.1 at a free port, serving one host folder to one user. The test maps
 // an emulated device address to it through machine.ini [Network] (NetworkIni).
 
+#include "tests/support/PeerProcess.h"
+
 #include <string>
-#include <sys/types.h>
 
 namespace qvtest {
 
@@ -27,25 +28,22 @@ public:
     FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
             const std::string& p_strPassword)
         : FtpPeer(p_strHostRoot, p_strUser, p_strPassword, Options()) {}
-    ~FtpPeer();
     FtpPeer(const FtpPeer&) = delete;
     FtpPeer& operator=(const FtpPeer&) = delete;
 
-    unsigned short Port() const { return m_nPort; }
+    unsigned short Port() const { return m_process.Port(); }
     // "[Network]\n<address>:21=127.0.0.1:<port>\n"
     std::string NetworkIni(const std::string& p_strAddress) const;
     // Successful logons so far.
     int Logons() const;
     // The server goes away at once, its connections with it.
-    void Kill();
+    void Kill() { m_process.Kill(); }
     // The server stops answering and keeps its connections open, as a device that loses power
     // does; Kill still ends it.
-    void Freeze();
+    void Freeze() { m_process.Freeze(); }
 
 private:
-    std::string m_strState;
-    pid_t m_pid = -1;
-    unsigned short m_nPort = 0;
+    PeerProcess m_process{"qvftp"};
 };
 
 } // namespace qvtest

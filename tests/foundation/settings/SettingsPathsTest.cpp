@@ -145,6 +145,11 @@ TEST(IniValues, ReadWholeIniStringTakesValuesOfAnyLength) {
     EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\x.ini"), L"ab\u00e9");
     EXPECT_EQ(ReadWholeIniString(L"Sec", L"Missing", L"D:\\x.ini"), L"");
     EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\missing.ini"), L"");
+    // A default is given whole too, and only for a key that is not there.
+    const std::wstring l_strDefault(300, L'd');
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Missing", L"D:\\x.ini", l_strDefault), l_strDefault);
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\missing.ini", L"dflt"), L"dflt");
+    EXPECT_EQ(ReadWholeIniString(L"Sec", L"Short", L"D:\\x.ini", L"dflt"), L"ab\u00e9");
 }
 
 TEST(IniValues, CellControllerPlaceholder) {

@@ -1,0 +1,51 @@
+#pragma once
+// A network test machine for the type plate: the log and fake clock of NetworkMachine, with a
+// clock whose sleeps also pass a little real time, so that a caller polling in machine-clock
+// seconds leaves the plate's worker (real time, on loopback) the moment its exchange takes.
+
+#include "tests/network/NetworkMachine.h"
+#include "win/ini/AppProfile.h"
+#include "win/time/Clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace qvtest {
+
+// The plate's request, as the peer notes it.
+constexpr const char* kPlateRequestHex = "00 00 00 00 00 0A 01 04 00 00 00 0A 00 00 00 00";
+
+class PacedClock : public win::FakeClock {
+public:
+    void SleepMs(win::DWORD p_nMs) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<win::DWORD>(p_nMs, 50)));
+        FakeClock::SleepMs(p_nMs);
+    }
+};
+
+class PlateMachine {
+public:
+    explicit PlateMachine(const std::string& p_strExtraIni = "") : m_network(p_strExtraIni) {
+        m_pOldClock = win::SetClock(m_pClock);
+    }
+    ~PlateMachine() { win::SetClock(m_pOldClock); }
+
+    TestMachine& Machine() { return m_network.m_machine; }
+    bool Logged(const std::string& p_strText) const { return m_network.Logged(p_strText); }
+    // Machine-clock milliseconds slept since the machine was made.
+    win::ULONGLONG SleptMs() const { return m_pClock->SleptMs(); }
+    // The application profile's plate entry, or "(none)".
+    static std::wstring Profile(const wchar_t* p_pszKey) {
+        return win::AppProfile().GetProfileString(L"Electronic Type Plate", p_pszKey, L"(none)");
+    }
+
+private:
+    NetworkMachine m_network;
+    std::shared_ptr<PacedClock> m_pClock = std::make_shared<PacedClock>();
+    std::shared_ptr<win::Clock> m_pOldClock;
+};
+
+} // namespace qvtest

@@ -1,0 +1,38 @@
+#pragma once
+// A test peer that runs as a program of its own: started with a fresh state folder, which it
+// writes its port into ("port") once it listens on 127.0.0.1, and killed when the object goes.
+// FtpPeer and TypePlatePeer start theirs through it.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qvtest {
+
+class PeerProcess {
+public:
+    // Makes the state folder, $TMPDIR/<p_strPrefix>.XXXXXX.
+    explicit PeerProcess(const std::string& p_strPrefix);
+    // Kills the peer and removes the state folder.
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    const std::string& State() const { return m_strState; }
+    // Starts the program (p_args[0], a full path) and waits up to ten seconds for its port;
+    // throws naming p_strWhat when it does not come up.
+    void Start(std::vector<std::string> p_args, const std::string& p_strWhat);
+    unsigned short Port() const { return m_nPort; }
+
+    // The peer goes away at once, its connections with it.
+    void Kill();
+    // The peer stops answering and keeps its connections open; Kill still ends it.
+    void Freeze();
+
+private:
+    std::string m_strState;
+    pid_t m_pid = -1;
+    unsigned short m_nPort = 0;
+};
+
+} // namespace qvtest
