@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+using qvtest::kPlateData;
 using qvtest::PlateMachine;
 using qvtest::TypePlatePeer;
 
 namespace {
-
-// Registers 5, 6 and 7 of a plate that holds 172.16.0.17 and commission 258.
-const std::map<int, int> kPlateData = {{5, 0x10AC}, {6, 0x1100}, {7, 0x0102}};
 
 void Aim(Wiren::InstTypePlate& p_plate) {
     p_plate.SetAddress(L"172.16.17.4");
@@ -26,91 +24,41 @@ void Aim(Wiren::InstTypePlate& p_plate) {
     p_plate.SetTimeout(1);
 }
 
-struct Case {
-    const char* name;
-    TypePlatePeer::Options peer;
+// What the reader gives, and what it wrote to the application profile ("(none)": nothing).
+struct Outcome {
     bool bValid;
     const wchar_t* address;
     const wchar_t* komission;
-    const wchar_t* profileAddress; // "(none)": nothing written
+    const wchar_t* profileAddress;
     const wchar_t* profileKomission;
-    const char* logged; // why it failed, in the log
+};
+const Outcome kData = {true, L"172.16.0.17", L"00258", L"172.16.0.17", L"00258"};
+const Outcome kCommissionZero = {false, L"", L"00000", L"172.16.0.17", L"00000"};
+const Outcome kNothing = {false, L"", L"00000", L"(none)", L"(none)"};
+
+struct Case {
+    const char* name;
+    TypePlatePeer::Options peer;
+    Outcome outcome;
+    const char* logged; // what it gave, or why it failed
 };
 
 const Case kCases[] = {
-    {"a plate with data",
-     {kPlateData, 10, ""},
-     true,
-     L"172.16.0.17",
-     L"00258",
-     L"172.16.0.17",
-     L"00258",
-     "commission 00258"},
-    {"a reply in two pieces",
-     {kPlateData, 10, "split"},
-     true,
-     L"172.16.0.17",
-     L"00258",
-     L"172.16.0.17",
-     L"00258",
-     "commission 00258"},
-    {"commission 0",
-     {{{5, 0x10AC}, {6, 0x1100}}, 10, ""},
-     false,
-     L"",
-     L"00000",
-     L"172.16.0.17",
-     L"00000",
-     "commission 00000"},
-    // No data, and nothing written.
+    {"a plate with data", {kPlateData, 10, ""}, kData, "commission 00258"},
+    {"a reply in two pieces", {kPlateData, 10, "split"}, kData, "commission 00258"},
+    {"commission 0", {{{5, 0x10AC}, {6, 0x1100}}, 10, ""}, kCommissionZero, "commission 00000"},
     {"exception reply of a smaller map",
      {kPlateData, 5, ""},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
+     kNothing,
      "reply refused: function 0x84 (exception 2)"},
     {"24 bytes, then closed",
      {kPlateData, 10, "short"},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
+     kNothing,
      "closed the connection after 24 bytes"},
-    {"transaction 1",
-     {kPlateData, 10, "transaction"},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
-     "reply refused: transaction 1"},
-    {"byte count 18",
-     {kPlateData, 10, "count"},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
-     "reply refused: byte count 18"},
-    {"silence",
-     {kPlateData, 10, "silence"},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
-     "Receive timeout"},
-    {"closed at once",
-     {kPlateData, 10, "close"},
-     false,
-     L"",
-     L"00000",
-     L"(none)",
-     L"(none)",
-     "closed the connection after 0 bytes"},
+    {"transaction 1", {kPlateData, 10, "transaction"}, kNothing, "reply refused: transaction 1"},
+    {"byte count 18", {kPlateData, 10, "count"}, kNothing, "reply refused: byte count 18"},
+    {"silence", {kPlateData, 10, "silence"}, kNothing, "Receive timeout"},
+    {"closed at once", {kPlateData, 10, "close"}, kNothing, "closed the connection after 0 bytes"},
 };
 
 } // namespace
@@ -125,11 +73,11 @@ TEST(InstTypePlate, EachReplyGivesItsDataOrNone) {
         EXPECT_FALSE(l_plate.IsFinished());
         ASSERT_TRUE(l_plate.Start());
         ASSERT_TRUE(qvtest::WaitUntil([&] { return l_plate.IsFinished(); }));
-        EXPECT_EQ(l_plate.IsValid(), c.bValid);
-        EXPECT_EQ(l_plate.GetIpAddress(), c.address);
-        EXPECT_EQ(l_plate.GetKomission(), c.komission);
-        EXPECT_EQ(PlateMachine::Profile(L"IpAddress"), c.profileAddress);
-        EXPECT_EQ(PlateMachine::Profile(L"Komission"), c.profileKomission);
+        EXPECT_EQ(l_plate.IsValid(), c.outcome.bValid);
+        EXPECT_EQ(l_plate.GetIpAddress(), c.outcome.address);
+        EXPECT_EQ(l_plate.GetKomission(), c.outcome.komission);
+        EXPECT_EQ(PlateMachine::Profile(L"IpAddress"), c.outcome.profileAddress);
+        EXPECT_EQ(PlateMachine::Profile(L"Komission"), c.outcome.profileKomission);
         EXPECT_TRUE(l_machine.Logged(c.logged)) << c.logged;
         EXPECT_EQ(l_peer.Requests(), std::vector<std::string>{qvtest::kPlateRequestHex});
     }

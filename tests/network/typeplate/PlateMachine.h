@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace qvtest {
 
+// Registers 5, 6 and 7 of a plate that holds 172.16.0.17 and commission 258.
+inline const std::map<int, int> kPlateData = {{5, 0x10AC}, {6, 0x1100}, {7, 0x0102}};
 // The plate's request, as the peer notes it.
 constexpr const char* kPlateRequestHex = "00 00 00 00 00 0A 01 04 00 00 00 0A 00 00 00 00";
 

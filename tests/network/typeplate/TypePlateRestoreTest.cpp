@@ -10,12 +10,11 @@
 #include <optional>
 #include <string>
 
+using qvtest::kPlateData;
 using qvtest::PlateMachine;
 using qvtest::TypePlatePeer;
 
 namespace {
-
-const std::map<int, int> kPlateData = {{5, 0x10AC}, {6, 0x1100}, {7, 0x0102}};
 
 struct EmptyCase {
     const char* name;
