@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cwchar>
+#include <exception>
 
 namespace Wiren {
 
@@ -44,7 +45,15 @@ bool InstTypePlate::Start() {
         return false;
     }
     m_bFinished.store(false, std::memory_order_release);
-    StartThread();
+    try {
+        StartThread();
+    } catch (const std::exception& p_ex) {
+        // No worker: the exchange is over before it began.
+        QV_LOG_ERROR(L"Type plate's worker cannot start: " + win::text::AnsiToWide(p_ex.what()));
+        m_socket.Cleanup();
+        m_bFinished.store(true, std::memory_order_release);
+        return false;
+    }
     return true;
 }
 
