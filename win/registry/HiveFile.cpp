@@ -98,6 +98,16 @@ bool DataAsText(const std::string& p_data, std::wstring& p_strText) {
     return true;
 }
 
+// A name the registry keeps as it is: an unpaired surrogate has no form in its store (nor in a
+// file RegSaveKey wrote), and would come back as another name.
+bool IsWholeText(const std::wstring& p_str) {
+    for (wchar_t l_ch : p_str) {
+        const auto l_c = static_cast<std::uint32_t>(l_ch);
+        if ((l_c >= 0xD800 && l_c <= 0xDFFF) || l_c > 0x10FFFF) return false;
+    }
+    return true;
+}
+
 std::string TextAsData(const std::wstring& p_strText) {
     return std::string(reinterpret_cast<const char*>(p_strText.data()),
                        p_strText.size() * sizeof(wchar_t));
@@ -132,14 +142,15 @@ bool ReadKey(Reader& p_in, HiveKey& p_key) {
     std::uint64_t l_nWritten = 0;
     std::uint32_t l_nValues = 0;
     if (!p_in.U32(p_key.nParent) || !p_in.Str(p_key.strName) || !p_in.Str(p_key.strClass) ||
-        !p_in.U64(l_nWritten) || !p_in.Bin(p_key.security) || !p_in.U32(l_nValues))
+        !p_in.U64(l_nWritten) || !p_in.Bin(p_key.security) || !p_in.U32(l_nValues) ||
+        !IsWholeText(p_key.strName) || !IsWholeText(p_key.strClass))
         return false;
     p_key.nWritten = static_cast<std::int64_t>(l_nWritten);
     std::set<std::wstring> l_names;
     for (std::uint32_t l_i = 0; l_i < l_nValues; ++l_i) {
         HiveValue l_value;
         if (!ReadValue(p_in, l_value)) return false;
-        if (l_value.strName.size() > kMaxValueName ||
+        if (l_value.strName.size() > kMaxValueName || !IsWholeText(l_value.strName) ||
             !l_names.insert(text::ToUpper(l_value.strName)).second)
             return false;
         p_key.values.push_back(std::move(l_value));

@@ -22,7 +22,8 @@
 // the build's 4-byte wchar_t): such files are still read.
 //
 // A file that does not read back exactly (magic, version, sizes, checksum, a parent that
-// does not come first, two subkeys of one name, bytes left over) is refused as a whole.
+// does not come first, two subkeys of one name, a name with an unpaired surrogate, bytes left
+// over) is refused as a whole.
 
 #include "win/core/Types.h"
 

@@ -121,6 +121,10 @@ TEST(HiveFile, RefusesUnsoundContents) {
         [](HiveImage& p) {
             p.keys[0].values.push_back({L"speed", 4, "1234"});
         },
+        // Unpaired surrogates, which the registry cannot keep.
+        [](HiveImage& p) { p.keys[2].strName = L"Axis\xD86E"; },
+        [](HiveImage& p) { p.keys[0].strClass = L"\xDC00"; },
+        [](HiveImage& p) { p.keys[0].values[0].strName = L"Coun\xD86E\xFF"; },
         [](HiveImage& p) { p.keys[1].security = "short"; },
         [](HiveImage& p) { p.keys.clear(); },
     };
