@@ -32,7 +32,8 @@ bool TakePart(const BYTE* p_pBase, size_t p_nSize, DWORD p_nOffset, bool p_bSid,
               std::string& p_out) {
     if (!p_nOffset) return true;
     // Both a SID and an ACL header are 8 bytes, enough to read their lengths.
-    if (p_nSize && (p_nOffset < kHeaderSize || p_nOffset + 8 > p_nSize)) return false;
+    // In size_t: an offset near 4 GB plus 8 must not wrap to a small one.
+    if (p_nSize && (p_nOffset < kHeaderSize || size_t{p_nOffset} + 8 > p_nSize)) return false;
     const BYTE* l_p = p_pBase + p_nOffset;
     size_t l_nLength = p_bSid ? SidLength(l_p) : AclLength(l_p);
     if (l_nLength < 8 || (p_nSize && p_nOffset + l_nLength > p_nSize)) return false;

@@ -126,6 +126,11 @@ TEST(HiveFile, RefusesUnsoundContents) {
         [](HiveImage& p) { p.keys[0].strClass = L"\xDC00"; },
         [](HiveImage& p) { p.keys[0].values[0].strName = L"Coun\xD86E\xFF"; },
         [](HiveImage& p) { p.keys[1].security = "short"; },
+        // An owner offset near 4 GB, which must not wrap round to a small one.
+        [](HiveImage& p) {
+            p.keys[1].security =
+                std::string("\x01\0\0\x80\xFC\xFF\xFF\xFF", 8) + std::string(12, '\0');
+        },
         [](HiveImage& p) { p.keys.clear(); },
     };
     for (size_t l_i = 0; l_i < std::size(l_damages); ++l_i) {
