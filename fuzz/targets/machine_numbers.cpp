@@ -1,11 +1,13 @@
 // Computer.ini of any bytes, read for the machine numbers and type extensions. Counts stay
 // within their places, and what was read writes back and reads the same, except a value that
-// still looks quoted, which loses one more pair of quotes at each read (as on Windows), and one
-// cut to the 259 characters a value is read with, which may end in blanks a read drops.
+// still looks quoted, which loses one more pair of quotes at each read (as on Windows), one
+// whose quotes kept blanks at its ends, and one cut to the 259 characters a value is read with,
+// which may end in blanks a read drops.
 
 #include "fuzz/support/FuzzMachine.h"
 #include "machineconfig/QVMachineNumbers.h"
 
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -15,6 +17,9 @@ using MachineConfig::QVMachineNumbers;
 
 bool ReadsOtherwise(const std::wstring& p_str) {
     if (p_str.size() >= 259) return true;
+    // Quotes kept blanks at an end that a write without them loses.
+    if (!p_str.empty() && (std::iswspace(p_str.front()) || std::iswspace(p_str.back())))
+        return true;
     return p_str.size() >= 2 && (p_str[0] == L'"' || p_str[0] == L'\'') && p_str.back() == p_str[0];
 }
 
