@@ -65,8 +65,11 @@ std::wstring BasicCellController::GetResponse() const {
     return m_strResponse;
 }
 
+std::wstring BasicCellController::CallPeer() const {
+    return m_strCallHost + L":" + std::to_wstring(m_nCallPort);
+}
+
 void BasicCellController::Callback() {
-    const std::wstring l_strPeer = m_strCallHost + L":" + std::to_wstring(m_nCallPort);
     try {
         Exchange();
     } catch (net::CBlockingSocketException* p_pEx) {
@@ -75,12 +78,12 @@ void BasicCellController::Callback() {
         m_bFailed.store(true, std::memory_order_release);
         p_pEx->Delete();
     } catch (const std::exception& p_ex) {
-        QV_LOG_ERROR(L"Cell controller " + l_strPeer + L": call ended by an error: " +
+        QV_LOG_ERROR(L"Cell controller " + CallPeer() + L": call ended by an error: " +
                      win::text::AnsiToWide(p_ex.what()));
         m_socket.Cleanup();
         m_bFailed.store(true, std::memory_order_release);
     } catch (...) {
-        QV_LOG_ERROR(L"Cell controller " + l_strPeer + L": call ended by an unknown error");
+        QV_LOG_ERROR(L"Cell controller " + CallPeer() + L": call ended by an unknown error");
         m_socket.Cleanup();
         m_bFailed.store(true, std::memory_order_release);
     }
@@ -95,7 +98,6 @@ int BasicCellController::WaitSeconds() const {
 }
 
 void BasicCellController::Exchange() {
-    const std::wstring l_strPeer = m_strCallHost + L":" + std::to_wstring(m_nCallPort);
     net::SocketAddress l_address;
     m_socket.Create();
     const std::string l_strHost = win::text::WideToAnsi(m_strCallHost);
@@ -112,14 +114,14 @@ void BasicCellController::Exchange() {
     while (l_reply.GetState() == CellControllerReply::State::Incomplete) {
         const int l_nSeconds = WaitSeconds();
         if (l_nSeconds == 0) {
-            QV_LOG_ERROR(L"Cell controller " + l_strPeer + L": no whole reply within the call's " +
+            QV_LOG_ERROR(L"Cell controller " + CallPeer() + L": no whole reply within the call's " +
                          L"limit, " + std::to_wstring(l_reply.Received()) + L" bytes came");
             throw new net::CBlockingSocketException("Receive timeout");
         }
         const int l_n = m_socket.Receive(l_buffer, static_cast<int>(sizeof l_buffer), l_nSeconds);
         if (l_n == 0) {
             if (l_reply.PeerClosed() == CellControllerReply::State::Complete) break;
-            QV_LOG_ERROR(L"Cell controller " + l_strPeer + L" closed the connection after " +
+            QV_LOG_ERROR(L"Cell controller " + CallPeer() + L" closed the connection after " +
                          std::to_wstring(l_reply.Received()) +
                          L" bytes, before the reply's closing tag");
             throw new net::CBlockingSocketException("ReadHeaderLine");
@@ -127,7 +129,7 @@ void BasicCellController::Exchange() {
         l_reply.Add(l_buffer, static_cast<size_t>(l_n));
     }
     if (l_reply.GetState() == CellControllerReply::State::TooLong) {
-        QV_LOG_ERROR(L"Cell controller " + l_strPeer + L": reply refused, longer than " +
+        QV_LOG_ERROR(L"Cell controller " + CallPeer() + L": reply refused, longer than " +
                      std::to_wstring(CellControllerReply::kMaxBytes) + L" bytes");
         throw new net::CBlockingSocketException("ReadHeaderLine");
     }
@@ -164,11 +166,15 @@ bool BasicCellController::StartPrg(const std::wstring& p_strScript,
     return true;
 }
 
-int BasicCellController::GetPrgStatus() {
+void BasicCellController::CallAboutProgram(const wchar_t* p_pszMethod) {
     RPCXmlCall l_call;
-    l_call.SetMethodName(L"GetPrgStatus");
+    l_call.SetMethodName(p_pszMethod);
     l_call.SetParamString(0, m_strProgramHandle);
     Call(l_call.GetCallText(), m_nCallSeconds);
+}
+
+int BasicCellController::GetPrgStatus() {
+    CallAboutProgram(L"GetPrgStatus");
     if (!IsComplete()) return -1;
     const int l_nStatus = win::_wtoi(GetXmlData(GetResponse(), kResultInt1).c_str());
     QV_LOG_MESSAGE(3, L"Cell controller: status of " + m_strProgramHandle + L" " +
@@ -177,10 +183,7 @@ int BasicCellController::GetPrgStatus() {
 }
 
 bool BasicCellController::GetPrgResponse() {
-    RPCXmlCall l_call;
-    l_call.SetMethodName(L"GetPrgResponse");
-    l_call.SetParamString(0, m_strProgramHandle);
-    Call(l_call.GetCallText(), m_nCallSeconds);
+    CallAboutProgram(L"GetPrgResponse");
     return IsComplete();
 }
 

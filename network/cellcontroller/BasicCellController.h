@@ -88,7 +88,12 @@ protected:
 private:
     // Steps 1 to 4 of a call; throws socket exceptions.
     void Exchange();
+    // A call of the method with the program handle as its one parameter.
+    void CallAboutProgram(const wchar_t* p_pszMethod);
+    // The seconds the worker's next socket wait may take: the socket's, within the call's limit.
     int WaitSeconds() const;
+    // "host:port" of the call in progress, for the log.
+    std::wstring CallPeer() const;
 
     std::wstring m_strRequest;
     std::wstring m_strProgramHandle;
