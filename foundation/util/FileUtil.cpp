@@ -39,34 +39,45 @@ std::wstring GetModuleVersionValue(const std::wstring& p_strSubBlock) {
     return GetFileVersionString(win::sys::ProgramPath(), p_strSubBlock);
 }
 
-std::wstring ReadTextFile(const std::wstring& p_strPath) {
+win::DWORD ReadFileBytes(const std::wstring& p_strPath, std::string& p_bytes) {
+    p_bytes.clear();
     win::HANDLE l_hFile = win::CreateFile(p_strPath.c_str(), win::GENERIC_READ,
                                           win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                           win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (l_hFile == win::INVALID_HANDLE_VALUE) return std::wstring();
-    std::string l_strBytes;
+    if (l_hFile == win::INVALID_HANDLE_VALUE) return win::GetLastError();
+    win::DWORD l_dwError = win::ERROR_SUCCESS;
     win::LARGE_INTEGER l_size;
-    bool l_bOk = win::GetFileSizeEx(l_hFile, &l_size) != win::FALSE;
-    if (l_bOk && static_cast<unsigned long long>(l_size.QuadPart) > kMaxTextFileBytes) {
-        win::CloseHandle(l_hFile);
+    if (!win::GetFileSizeEx(l_hFile, &l_size))
+        l_dwError = win::GetLastError();
+    else if (static_cast<unsigned long long>(l_size.QuadPart) > kMaxTextFileBytes)
+        l_dwError = win::ERROR_FILE_TOO_LARGE;
+    if (!l_dwError) {
+        p_bytes.resize(static_cast<size_t>(l_size.QuadPart));
+        size_t l_nDone = 0;
+        while (l_nDone < p_bytes.size()) {
+            win::DWORD l_nRead = 0;
+            if (!win::ReadFile(l_hFile, &p_bytes[l_nDone],
+                               static_cast<win::DWORD>(p_bytes.size() - l_nDone), &l_nRead,
+                               nullptr)) {
+                l_dwError = win::GetLastError();
+                break;
+            }
+            if (l_nRead == 0) break; // the file shrank while it was read
+            l_nDone += l_nRead;
+        }
+        p_bytes.resize(l_nDone);
+    }
+    win::CloseHandle(l_hFile);
+    if (l_dwError) p_bytes.clear();
+    return l_dwError;
+}
+
+std::wstring ReadTextFile(const std::wstring& p_strPath) {
+    std::string l_strBytes;
+    if (ReadFileBytes(p_strPath, l_strBytes) == win::ERROR_FILE_TOO_LARGE) {
         QVErrorInternal(L"Text file too big to read: " + p_strPath, 0);
         return std::wstring();
     }
-    if (l_bOk) {
-        l_strBytes.resize(static_cast<size_t>(l_size.QuadPart));
-        size_t l_nDone = 0;
-        while (l_nDone < l_strBytes.size()) {
-            win::DWORD l_nRead = 0;
-            if (!win::ReadFile(l_hFile, &l_strBytes[l_nDone],
-                               static_cast<win::DWORD>(l_strBytes.size() - l_nDone), &l_nRead,
-                               nullptr) ||
-                l_nRead == 0)
-                break;
-            l_nDone += l_nRead;
-        }
-        l_strBytes.resize(l_nDone);
-    }
-    win::CloseHandle(l_hFile);
 
     std::wstring l_str;
     if (win::IsTextUnicode(l_strBytes.data(), static_cast<int>(l_strBytes.size()), nullptr)) {

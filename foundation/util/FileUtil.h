@@ -13,6 +13,9 @@ std::wstring GetModuleVersionValue(const std::wstring& p_strSubBlock);
 
 // Largest text file ReadTextFile takes; a bigger one is no settings or list file.
 constexpr unsigned long long kMaxTextFileBytes = 64ull * 1024 * 1024;
+// The whole file's bytes, up to kMaxTextFileBytes. Returns 0 or the Win32 code
+// (ERROR_FILE_TOO_LARGE for a bigger file); the bytes are then empty.
+win::DWORD ReadFileBytes(const std::wstring& p_strPath, std::string& p_bytes);
 // The whole file as text: UTF-16 when the system's text test says so, else the ANSI code
 // page; it ends at its first NUL. Empty when it cannot be read or is too big (logged).
 std::wstring ReadTextFile(const std::wstring& p_strPath);

@@ -43,6 +43,7 @@ const std::map<DWORD, const wchar_t*>& Messages() {
         {ERROR_DISK_FULL, L"There is not enough space on the disk."},
         {ERROR_CALL_NOT_IMPLEMENTED, L"This function is not supported on this system."},
         {ERROR_INSUFFICIENT_BUFFER, L"The data area passed to a system call is too small."},
+        {ERROR_FILE_TOO_LARGE, L"The file size exceeds the limit allowed and cannot be saved."},
         {ERROR_INVALID_NAME, L"The filename, directory name, or volume label syntax is incorrect."},
         {ERROR_MOD_NOT_FOUND, L"The specified module could not be found."},
         {ERROR_DIR_NOT_EMPTY, L"The directory is not empty."},

@@ -150,6 +150,13 @@ bool DecodeDocument(const std::string& p_bytes, std::wstring& p_strText,
         p_strProblem = "a NUL character";
         return false;
     }
+    // A mark decides how the bytes read, but a save writes what the text declares.
+    const std::string l_strDeclared = text::WideToUtf8(DeclaredEncoding(p_strText));
+    if (!l_strDeclared.empty() && EncodingOfName(l_strDeclared) == Encoding::kUnknown) {
+        p_strText.clear();
+        p_strProblem = "unknown encoding \"" + l_strDeclared + "\"";
+        return false;
+    }
     return true;
 }
 

@@ -112,17 +112,6 @@ TEST_F(SecurityTest, KeyTreeTakesTheAccessAndAMissingKeyIsNotMade) {
     EXPECT_EQ(Dacl(L"MACHINE\\SOFTWARE", SE_REGISTRY_KEY), L"");
 }
 
-std::wstring ShareDescription(const wchar_t* p_pszName) {
-    BYTE* l_p = nullptr;
-    if (NetShareGetInfo(nullptr, p_pszName, 502, &l_p) != NERR_Success) return L"(none)";
-    auto* l_pInfo = reinterpret_cast<SHARE_INFO_502*>(l_p);
-    std::wstring l_str = std::wstring(l_pInfo->shi502_path) + L" " + l_pInfo->shi502_remark + L" " +
-                         std::to_wstring(static_cast<int>(l_pInfo->shi502_max_uses)) + L" " +
-                         SecurityTest::DescriptorText(l_pInfo->shi502_security_descriptor);
-    NetApiBufferFree(l_p);
-    return l_str;
-}
-
 TEST_F(SecurityTest, AShareRedefinedOrKeptWhenTheNewDefinitionFails) {
     m_machine.MakeDir(L"D:\\Data");
     m_machine.MakeDir(L"D:\\Other");
@@ -146,24 +135,6 @@ TEST_F(SecurityTest, AShareRedefinedOrKeptWhenTheNewDefinitionFails) {
     // A new share whose definition fails leaves nothing behind.
     EXPECT_FALSE(SC::SetShare(L"D:\\Gone", L"Fresh", L"", -1, L"(A;;FA;;;WD)"));
     EXPECT_EQ(ShareDescription(L"Fresh"), L"(none)");
-}
-
-std::vector<std::wstring> RightsOf(const wchar_t* p_pszAccount) {
-    LSA_HANDLE l_hPolicy = SC::OpenPolicy();
-    BYTE l_sid[SECURITY_MAX_SID_SIZE];
-    DWORD l_cbSid = sizeof l_sid, l_cchDomain = 64;
-    wchar_t l_szDomain[64];
-    SID_NAME_USE l_use;
-    LookupAccountName(nullptr, p_pszAccount, l_sid, &l_cbSid, l_szDomain, &l_cchDomain, &l_use);
-    LSA_UNICODE_STRING* l_pRights = nullptr;
-    ULONG l_nCount = 0;
-    std::vector<std::wstring> l_names;
-    if (LsaEnumerateAccountRights(l_hPolicy, l_sid, &l_pRights, &l_nCount) == STATUS_SUCCESS)
-        for (ULONG l_n = 0; l_n < l_nCount; ++l_n)
-            l_names.emplace_back(l_pRights[l_n].Buffer, l_pRights[l_n].Length / sizeof(wchar_t));
-    LsaFreeMemory(l_pRights);
-    LsaClose(l_hPolicy);
-    return l_names;
 }
 
 TEST_F(SecurityTest, RightsAreGrantedAndRevokedWithTheirResults) {

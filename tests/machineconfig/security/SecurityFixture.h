@@ -6,10 +6,14 @@
 #include "tests/machineconfig/MachineConfigFixture.h"
 #include "win/core/Memory.h"
 #include "win/security/FileSecurity.h"
+#include "win/security/Lookup.h"
+#include "win/security/Lsa.h"
+#include "win/security/NetShare.h"
 #include "win/security/NetUser.h"
 #include "win/security/Sddl.h"
 
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -21,6 +25,10 @@ public:
     static std::wstring Dacl(const std::wstring& p_strObject,
                              win::SE_OBJECT_TYPE p_type = win::SE_FILE_OBJECT);
     static std::wstring DescriptorText(win::PSECURITY_DESCRIPTOR p_pSd);
+    // "path remark max-uses DACL" of a share; "(none)" when there is no such share.
+    static std::wstring ShareDescription(const wchar_t* p_pszName);
+    // The account rights the account holds.
+    static std::vector<std::wstring> RightsOf(const wchar_t* p_pszAccount);
 
 protected:
     void SetUp() override {
@@ -55,6 +63,37 @@ inline std::wstring SecurityTest::DescriptorText(win::PSECURITY_DESCRIPTOR p_pSd
     std::wstring l_str = l_psz;
     win::LocalFree(l_psz);
     return l_str;
+}
+
+inline std::wstring SecurityTest::ShareDescription(const wchar_t* p_pszName) {
+    win::BYTE* l_p = nullptr;
+    if (win::NetShareGetInfo(nullptr, p_pszName, 502, &l_p) != win::NERR_Success) return L"(none)";
+    auto* l_pInfo = reinterpret_cast<win::SHARE_INFO_502*>(l_p);
+    std::wstring l_str = std::wstring(l_pInfo->shi502_path) + L" " + l_pInfo->shi502_remark + L" " +
+                         std::to_wstring(static_cast<int>(l_pInfo->shi502_max_uses)) + L" " +
+                         DescriptorText(l_pInfo->shi502_security_descriptor);
+    win::NetApiBufferFree(l_p);
+    return l_str;
+}
+
+inline std::vector<std::wstring> SecurityTest::RightsOf(const wchar_t* p_pszAccount) {
+    win::LSA_HANDLE l_hPolicy = SC::OpenPolicy();
+    win::BYTE l_sid[win::SECURITY_MAX_SID_SIZE];
+    win::DWORD l_cbSid = sizeof l_sid, l_cchDomain = 64;
+    wchar_t l_szDomain[64];
+    win::SID_NAME_USE l_use;
+    win::LookupAccountName(nullptr, p_pszAccount, l_sid, &l_cbSid, l_szDomain, &l_cchDomain,
+                           &l_use);
+    win::LSA_UNICODE_STRING* l_pRights = nullptr;
+    win::ULONG l_nCount = 0;
+    std::vector<std::wstring> l_names;
+    if (win::LsaEnumerateAccountRights(l_hPolicy, l_sid, &l_pRights, &l_nCount) ==
+        win::STATUS_SUCCESS)
+        for (win::ULONG l_n = 0; l_n < l_nCount; ++l_n)
+            l_names.emplace_back(l_pRights[l_n].Buffer, l_pRights[l_n].Length / sizeof(wchar_t));
+    win::LsaFreeMemory(l_pRights);
+    win::LsaClose(l_hPolicy);
+    return l_names;
 }
 
 } // namespace qvtest

@@ -40,6 +40,7 @@ TEST(XmlEncoding, DecodesByMarkOrDeclaration) {
         {std::string("<a>\0</a>", 8), L""},
         {std::string("\xFF\xFE<\0a\0/\0>", 9), L""},
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", L""},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"koi8-r\"?><a/>", L""},
     };
     for (const auto& c : l_cases) {
         std::wstring l_strText;

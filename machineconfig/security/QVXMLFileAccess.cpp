@@ -1,0 +1,26 @@
+#include "machineconfig/security/QVXMLFileAccess.h"
+
+#include "foundation/log/Log.h"
+#include "machineconfig/security/SC.h"
+
+const QVXMLFormat& QVXMLFileAccess::Format() {
+    static const QVXMLFormat s_format = {
+        {L"Path", QVXMLLookup::kAfter, QVXMLNeed::kRequired},
+        {L"Access", QVXMLLookup::kAfter, QVXMLNeed::kRequired},
+    };
+    return s_format;
+}
+
+bool QVXMLFileAccess::WriteAccessToFileSystem() {
+    bool l_bResult = true;
+    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+        QV_LOG_MESSAGE(3, p_item.Get(L"Access"));
+        if (!p_item.missing.empty()) {
+            l_bResult = false;
+            return;
+        }
+        if (!SC::SetFileAccess(ExpandXmlPath(p_item.Get(L"Path")), p_item.Get(L"Access")))
+            l_bResult = false;
+    });
+    return l_bWalked && l_bResult;
+}

@@ -1,0 +1,23 @@
+#include "machineconfig/security/QVXMLRegistryAccess.h"
+
+#include "foundation/log/Log.h"
+#include "machineconfig/security/SC.h"
+
+const QVXMLFormat& QVXMLRegistryAccess::Format() {
+    static const QVXMLFormat s_format = {
+        {L"Key", QVXMLLookup::kAny, QVXMLNeed::kRequired},
+        {L"Access", QVXMLLookup::kAny, QVXMLNeed::kRequired},
+    };
+    return s_format;
+}
+
+bool QVXMLRegistryAccess::WriteAccessToFileSystem() {
+    bool l_bResult = true;
+    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+        QV_LOG_MESSAGE(0, p_item.Get(L"Key"));
+        QV_LOG_MESSAGE(3, p_item.Get(L"Access"));
+        if (!p_item.missing.empty()) l_bResult = false;
+        if (!SC::SetRegistryAccess(p_item.Get(L"Key"), p_item.Get(L"Access"))) l_bResult = false;
+    });
+    return l_bWalked && l_bResult;
+}
