@@ -136,23 +136,38 @@ void QVXMLAccess::PumpAllMessages() {
     PumpWaitingMessages();
 }
 
-bool QVXMLAccess::ForEachItem(const QVXMLFormat& p_format,
-                              const std::function<void(const QVXMLItem&)>& p_apply) const {
+bool QVXMLAccess::ApplyEvery(const QVXMLFormat& p_format, const Apply& p_apply) const {
     win::CMarkup l_doc = CopyDocument();
     if (!ResetPos(l_doc)) return false;
+    bool l_bResult = true;
     while (l_doc.FindElem()) {
         PumpAllMessages();
         const QVXMLItem l_item = ReadXmlItem(l_doc, p_format);
         if (!l_item.missing.empty())
             QV_LOG_ERROR(m_strSection + L" item " + l_item.strName + L" without " +
                          l_item.MissingText());
-        p_apply(l_item);
+        if (!p_apply(l_item)) l_bResult = false;
     }
-    return true;
+    return l_bResult;
+}
+
+bool QVXMLAccess::ApplyUntilFailure(const QVXMLFormat& p_format, const Apply& p_apply) const {
+    bool l_bFailed = false;
+    return ApplyEvery(p_format, [&](const QVXMLItem& p_item) {
+        if (l_bFailed) {
+            QV_LOG_MESSAGE(3, L"Skipped after a failed item: " + p_item.strName);
+            return false;
+        }
+        l_bFailed = !p_item.missing.empty() || !p_apply(p_item);
+        return !l_bFailed;
+    });
 }
 
 std::vector<QVXMLItem> QVXMLAccess::ReadSectionItems(const QVXMLFormat& p_format) const {
     std::vector<QVXMLItem> l_items;
-    ForEachItem(p_format, [&l_items](const QVXMLItem& p_item) { l_items.push_back(p_item); });
+    ApplyEvery(p_format, [&l_items](const QVXMLItem& p_item) {
+        l_items.push_back(p_item);
+        return true;
+    });
     return l_items;
 }

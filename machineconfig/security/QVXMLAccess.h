@@ -78,11 +78,14 @@ public:
     const std::wstring& GetError() const { return m_strError; }
 
 protected:
+    using Apply = std::function<bool(const QVXMLItem&)>;
     // The frame of every section reader: for each item of a copy of the document, the waiting
-    // messages dispatched, then the item read (its missing children logged) and applied.
-    // False when the document cannot be positioned in the section.
-    bool ForEachItem(const QVXMLFormat& p_format,
-                     const std::function<void(const QVXMLItem&)>& p_apply) const;
+    // messages dispatched, then the item read (its missing children logged) and applied. True
+    // when the section was found and every item's apply gave true.
+    bool ApplyEvery(const QVXMLFormat& p_format, const Apply& p_apply) const;
+    // The same for the sections that stop at their first failure: an item that lacks a
+    // required child fails unapplied, and the items after a failure are read but not applied.
+    bool ApplyUntilFailure(const QVXMLFormat& p_format, const Apply& p_apply) const;
 
 private:
     // Logs the error at the caller's position, keeps it for GetError; false.

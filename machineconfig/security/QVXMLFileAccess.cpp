@@ -12,15 +12,9 @@ const QVXMLFormat& QVXMLFileAccess::Format() {
 }
 
 bool QVXMLFileAccess::WriteAccessToFileSystem() {
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         QV_LOG_MESSAGE(3, p_item.Get(L"Access"));
-        if (!p_item.missing.empty()) {
-            l_bResult = false;
-            return;
-        }
-        if (!SC::SetFileAccess(ExpandXmlPath(p_item.Get(L"Path")), p_item.Get(L"Access")))
-            l_bResult = false;
+        return p_item.missing.empty() &&
+               SC::SetFileAccess(ExpandXmlPath(p_item.Get(L"Path")), p_item.Get(L"Access"));
     });
-    return l_bWalked && l_bResult;
 }

@@ -12,15 +12,13 @@ const QVXMLFormat& QVXMLGroupData::Format() {
 
 bool QVXMLGroupData::WriteAccessToFileSystem() {
     QV_LOG_MESSAGE(3, L"Start");
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+    // Every group counts, not only the last one; no group is no failure.
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         QV_LOG_MESSAGE(3, p_item.strName);
         QV_LOG_MESSAGE(3, L"CreateGroup " + p_item.strName);
-        bool l_bItem = p_item.missing.empty();
-        if (!SC::CreateGroup(p_item.strName, L"", p_item.Get(L"Comment"))) l_bItem = false;
-        QV_LOG_NAMED_VALUE(3, L"Result", l_bItem);
-        // Every group counts, not only the last one.
-        if (!l_bItem) l_bResult = false;
+        const bool l_bResult =
+            SC::CreateGroup(p_item.strName, L"", p_item.Get(L"Comment")) && p_item.missing.empty();
+        QV_LOG_NAMED_VALUE(3, L"Result", l_bResult);
+        return l_bResult;
     });
-    return l_bWalked && l_bResult;
 }

@@ -17,21 +17,14 @@ const QVXMLFormat& QVXMLRegSettings::Format() {
 
 bool QVXMLRegSettings::WriteAccessToFileSystem() {
     QV_LOG_MESSAGE(3, L"Start");
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
-        if (!l_bResult) {
-            QV_LOG_MESSAGE(3, L"Skipped after a failed item: " + p_item.strName);
-            return;
-        }
-        if (!p_item.missing.empty()) {
-            l_bResult = false;
-            return;
-        }
+    return ApplyUntilFailure(Format(), [](const QVXMLItem& p_item) {
         const std::wstring l_strRoot = p_item.Get(L"HKEY");
         const std::wstring l_strKey = p_item.Get(L"Key");
         const std::wstring l_strName = p_item.Get(L"Variable");
         // The value's place only: a value may be a password.
-        QV_LOG_MESSAGE(3, l_strRoot + L"\\" + l_strKey + L" " + l_strName);
+        const std::wstring l_strPlace = l_strRoot + L"\\" + l_strKey + L" " + l_strName;
+        QV_LOG_MESSAGE(3, l_strPlace);
+        bool l_bResult = true;
         if (p_item.Has(L"String")) {
             l_bResult = RegWriteString(l_strRoot, l_strKey, l_strName, p_item.Get(L"String"));
         } else if (p_item.Has(L"DWORD")) {
@@ -44,8 +37,7 @@ bool QVXMLRegSettings::WriteAccessToFileSystem() {
         const std::vector<std::wstring> l_strings = p_item.GetAll(L"MultiSzString");
         if (l_bResult && !l_strings.empty())
             l_bResult = RegWriteMultiString(l_strRoot, l_strKey, l_strName, l_strings);
-        if (!l_bResult)
-            QV_LOG_ERROR(L"Cannot write " + l_strRoot + L"\\" + l_strKey + L" " + l_strName);
+        if (!l_bResult) QV_LOG_ERROR(L"Cannot write " + l_strPlace);
+        return l_bResult;
     });
-    return l_bWalked && l_bResult;
 }

@@ -12,12 +12,10 @@ const QVXMLFormat& QVXMLRegistryAccess::Format() {
 }
 
 bool QVXMLRegistryAccess::WriteAccessToFileSystem() {
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         QV_LOG_MESSAGE(0, p_item.Get(L"Key"));
         QV_LOG_MESSAGE(3, p_item.Get(L"Access"));
-        if (!p_item.missing.empty()) l_bResult = false;
-        if (!SC::SetRegistryAccess(p_item.Get(L"Key"), p_item.Get(L"Access"))) l_bResult = false;
+        const bool l_bApplied = SC::SetRegistryAccess(p_item.Get(L"Key"), p_item.Get(L"Access"));
+        return l_bApplied && p_item.missing.empty();
     });
-    return l_bWalked && l_bResult;
 }

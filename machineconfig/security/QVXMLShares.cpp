@@ -13,13 +13,11 @@ const QVXMLFormat& QVXMLShares::Format() {
 }
 
 bool QVXMLShares::WriteAccessToFileSystem() {
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
-        if (!p_item.missing.empty()) l_bResult = false;
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         // An empty or missing access resolves to no entry, and SetShare then changes nothing.
-        if (!SC::SetShare(ExpandXmlPath(p_item.Get(L"Path")), p_item.strName, p_item.Get(L"Remark"),
-                          ReadXmlInteger(p_item.Get(L"MaxUses")), p_item.Get(L"Access")))
-            l_bResult = false;
+        const bool l_bApplied =
+            SC::SetShare(ExpandXmlPath(p_item.Get(L"Path")), p_item.strName, p_item.Get(L"Remark"),
+                         ReadXmlInteger(p_item.Get(L"MaxUses")), p_item.Get(L"Access"));
+        return l_bApplied && p_item.missing.empty();
     });
-    return l_bWalked && l_bResult;
 }

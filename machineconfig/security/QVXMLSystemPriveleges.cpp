@@ -23,19 +23,17 @@ const QVXMLFormat& QVXMLSystemPriveleges::Format() {
 }
 
 bool QVXMLSystemPriveleges::WriteAccessToFileSystem() {
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         const std::wstring l_strAllow = p_item.Get(L"Allow");
         const std::wstring l_strDeny = p_item.Get(L"Deny");
         QV_LOG_MESSAGE(3, p_item.strName);
         QV_LOG_MESSAGE(3, l_strAllow);
         QV_LOG_MESSAGE(3, l_strDeny);
-        if (!p_item.missing.empty()) l_bResult = false;
         // Grants and revokes count alike; a list without accounts has nothing to do.
-        if (NamesAccounts(l_strAllow) && !SC::AddPrivelege(p_item.strName, l_strAllow, true))
-            l_bResult = false;
-        if (NamesAccounts(l_strDeny) && !SC::AddPrivelege(p_item.strName, l_strDeny, false))
-            l_bResult = false;
+        const bool l_bGranted =
+            !NamesAccounts(l_strAllow) || SC::AddPrivelege(p_item.strName, l_strAllow, true);
+        const bool l_bRevoked =
+            !NamesAccounts(l_strDeny) || SC::AddPrivelege(p_item.strName, l_strDeny, false);
+        return l_bGranted && l_bRevoked && p_item.missing.empty();
     });
-    return l_bWalked && l_bResult;
 }

@@ -29,17 +29,14 @@ std::optional<std::wstring> QVXMLUserData::PasswordOf(const QVXMLItem& p_item) {
 }
 
 bool QVXMLUserData::WriteAccessToFileSystem() {
-    bool l_bResult = true;
-    const bool l_bWalked = ForEachItem(Format(), [&l_bResult](const QVXMLItem& p_item) {
+    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
         QV_LOG_MESSAGE(0, p_item.strName);
-        if (!p_item.missing.empty()) l_bResult = false;
         const std::optional<std::wstring> l_password = PasswordOf(p_item);
-        if (p_item.Has(L"PasswordEncr") && !l_password) l_bResult = false;
-        if (!SC::AddUser(p_item.strName, l_password, p_item.Get(L"Flags"), p_item.Get(L"Groups"),
-                         p_item.Get(L"Comment"), p_item.Get(L"PasswordExpired")))
-            l_bResult = false;
+        const bool l_bApplied =
+            SC::AddUser(p_item.strName, l_password, p_item.Get(L"Flags"), p_item.Get(L"Groups"),
+                        p_item.Get(L"Comment"), p_item.Get(L"PasswordExpired"));
+        return l_bApplied && p_item.missing.empty() && (l_password || !p_item.Has(L"PasswordEncr"));
     });
-    return l_bWalked && l_bResult;
 }
 
 bool QVXMLUserData::ConvertPasswords() {

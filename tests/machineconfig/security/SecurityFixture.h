@@ -4,6 +4,7 @@
 
 #include "machineconfig/security/SC.h"
 #include "tests/machineconfig/MachineConfigFixture.h"
+#include "win/core/Handles.h"
 #include "win/core/Memory.h"
 #include "win/security/FileSecurity.h"
 #include "win/security/Lookup.h"
@@ -11,6 +12,7 @@
 #include "win/security/NetShare.h"
 #include "win/security/NetUser.h"
 #include "win/security/Sddl.h"
+#include "win/security/Token.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ public:
     static std::wstring ShareDescription(const wchar_t* p_pszName);
     // The account rights the account holds.
     static std::vector<std::wstring> RightsOf(const wchar_t* p_pszAccount);
+    // Whether the account logs on with that password.
+    static bool LogsOn(const wchar_t* p_pszUser, const wchar_t* p_pszPassword);
 
 protected:
     void SetUp() override {
@@ -94,6 +98,15 @@ inline std::vector<std::wstring> SecurityTest::RightsOf(const wchar_t* p_pszAcco
     win::LsaFreeMemory(l_pRights);
     win::LsaClose(l_hPolicy);
     return l_names;
+}
+
+inline bool SecurityTest::LogsOn(const wchar_t* p_pszUser, const wchar_t* p_pszPassword) {
+    win::HANDLE l_hToken = nullptr;
+    if (!win::LogonUser(p_pszUser, nullptr, p_pszPassword, win::LOGON32_LOGON_INTERACTIVE,
+                        win::LOGON32_PROVIDER_DEFAULT, &l_hToken))
+        return false;
+    win::CloseHandle(l_hToken);
+    return true;
 }
 
 } // namespace qvtest

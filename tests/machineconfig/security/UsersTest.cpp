@@ -18,15 +18,6 @@ namespace {
 using qvtest::SecurityTest;
 using namespace win;
 
-bool LogsOn(const wchar_t* p_pszUser, const wchar_t* p_pszPassword) {
-    HANDLE l_hToken = nullptr;
-    if (!LogonUser(p_pszUser, nullptr, p_pszPassword, LOGON32_LOGON_INTERACTIVE,
-                   LOGON32_PROVIDER_DEFAULT, &l_hToken))
-        return false;
-    CloseHandle(l_hToken);
-    return true;
-}
-
 USER_INFO_2 Info(const wchar_t* p_pszUser, BYTE*& p_pBuffer) {
     EXPECT_EQ(NetUserGetInfo(nullptr, p_pszUser, 2, &p_pBuffer), NERR_Success) << p_pszUser;
     return p_pBuffer ? *reinterpret_cast<USER_INFO_2*>(p_pBuffer) : USER_INFO_2{};

@@ -6,9 +6,6 @@
 
 #include "machineconfig/security/QVXMLUserData.h"
 #include "machineconfig/security/ScramblePassword.h"
-#include "win/core/Errors.h"
-#include "win/core/Handles.h"
-#include "win/security/Token.h"
 #include "win/text/Encoding.h"
 
 #include <string>
@@ -17,15 +14,6 @@ namespace {
 
 using qvtest::XmlTest;
 using namespace win;
-
-bool LogsOn(const wchar_t* p_pszUser, const wchar_t* p_pszPassword) {
-    HANDLE l_hToken = nullptr;
-    if (!LogonUser(p_pszUser, nullptr, p_pszPassword, LOGON32_LOGON_INTERACTIVE,
-                   LOGON32_PROVIDER_DEFAULT, &l_hToken))
-        return false;
-    CloseHandle(l_hToken);
-    return true;
-}
 
 struct Scrambled {
     std::wstring strPlain;

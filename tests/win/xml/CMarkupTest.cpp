@@ -187,13 +187,19 @@ TEST(CMarkup, ReadsAReplyByPath) {
     EXPECT_EQ(Path(l_reply, {{L"methodResponse", 1}, {L"fault", 1}}), L"(none)");
 }
 
-TEST(CMarkup, CopiesCarryTheirPositionsAndStandAlone) {
+// The settings with the main position on the item Operator.
+CMarkup AtOperator() {
     CMarkup l_doc(kSettings);
     l_doc.FindElem();
     l_doc.IntoElem();
     l_doc.FindElem(L"Users");
     l_doc.IntoElem();
     l_doc.FindElem(L"Operator");
+    return l_doc;
+}
+
+TEST(CMarkup, CopiesCarryTheirPositionsAndStandAlone) {
+    CMarkup l_doc = AtOperator();
     l_doc.FindChildElem(L"Comment");
 
     CMarkup l_copy(l_doc);
@@ -219,12 +225,7 @@ std::wstring Replaced(std::wstring p_str, const std::wstring& p_strOld,
 }
 
 TEST(CMarkup, ChangesOnlyWhatIsChanged) {
-    CMarkup l_doc(kSettings);
-    l_doc.FindElem();
-    l_doc.IntoElem();
-    l_doc.FindElem(L"Users");
-    l_doc.IntoElem();
-    l_doc.FindElem(L"Operator");
+    CMarkup l_doc = AtOperator();
     ASSERT_TRUE(l_doc.FindChildElem(L"Password"));
     ASSERT_TRUE(l_doc.ReplaceChildElem(L"PasswordEncr", L"0A1B&<\r"));
     EXPECT_EQ(l_doc.GetChildTagName(), L"PasswordEncr");
