@@ -81,7 +81,8 @@ int ByteOf(Encoding p_encoding, char32_t p_c) {
     case Encoding::kAscii:
         return p_c < 0x80 ? static_cast<int>(p_c) : -1;
     case Encoding::kLatin1:
-        return p_c <= 0xFF ? static_cast<int>(p_c) : -1;
+        // Its bytes 0x80..0x9F read back as Windows-1252's characters, not as these controls.
+        return p_c <= 0xFF && !(p_c >= 0x80 && p_c < 0xA0) ? static_cast<int>(p_c) : -1;
     default:
         return text::AnsiByteOf(static_cast<wchar_t>(p_c));
     }

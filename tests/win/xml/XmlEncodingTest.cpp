@@ -61,6 +61,9 @@ TEST(XmlEncoding, EncodesAsDeclaredWithReferencesForWhatItLacks) {
         // In text and attribute values a reference; € is no ISO-8859-1 character.
         {L"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a b=\"\x20AC\">\xE9\x20AC\x3A9</a>",
          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a b=\"&#8364;\">\xE9&#8364;&#937;</a>"},
+        // A control of 0x80..0x9F would read back as Windows-1252's character of that byte.
+        {L"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\x8C</a>",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>&#140;</a>"},
         {L"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9\x20AC\x3A9</a>",
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9\x80&#937;</a>"},
         {L"<?xml version=\"1.0\" encoding=\"us-ascii\"?><a>\xE9</a>",
