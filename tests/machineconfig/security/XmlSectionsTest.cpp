@@ -189,6 +189,17 @@ TEST_F(XmlTest, RegistrySettingsStopAtTheFirstFailingItem) {
     EXPECT_FALSE(RegReadString(L"HKEY_LOCAL_MACHINE", l_strKey, L"After", l_str));
     EXPECT_TRUE(Logged("Skipped after a failed item: f"));
     EXPECT_FALSE(Logged("single")); // values may be passwords: only their places are logged
+
+    // A multi-string that cannot be written fails its item too.
+    ASSERT_TRUE(
+        Load(l_values, SettingsFile("<RegistrySettings>"
+                                    "<a><HKEY>HKEY_NOWHERE</HKEY><Key>SOFTWARE\\Line</Key>"
+                                    "<Variable>M</Variable><MultiSzString>x</MultiSzString></a>"
+                                    "<b><HKEY>HKEY_LOCAL_MACHINE</HKEY><Key>SOFTWARE\\Line</Key>"
+                                    "<Variable>Next</Variable><String>x</String></b>"
+                                    "</RegistrySettings>")));
+    EXPECT_FALSE(l_values.WriteAccessToFileSystem());
+    EXPECT_FALSE(RegReadString(L"HKEY_LOCAL_MACHINE", l_strKey, L"Next", l_str));
 }
 
 TEST_F(XmlTest, IniSettingsInTheirOrderAndStopAtTheFirstFailingItem) {
