@@ -3,6 +3,7 @@
 #include "win/core/Errors.h"
 #include "win/machine/ComputerName.h"
 #include "win/machine/Shutdown.h"
+#include "win/net/Devices.h"
 #include "win/net/NetworkState.h"
 #include "win/registry/Registry.h"
 
@@ -18,6 +19,8 @@ DWORD Boot() {
     // The volatile ActiveComputerName went with the registry's reset: the pending name takes it.
     l_step(ActivateComputerName());
     l_step(net::ResetForBoot());
+    // The PC's DHCP server hands out the leases of its file as the devices come up.
+    l_step(net::LeaseDeviceAddresses());
     return l_dwFirst;
 }
 

@@ -26,26 +26,6 @@ bool ReadNumber(const std::wstring& p_str, DWORD& p_n) {
     return true;
 }
 
-// Six hex bytes separated by "-" or ":"; false leaves the bytes alone.
-bool ReadMac(const std::wstring& p_str, BYTE p_mac[6]) {
-    BYTE l_mac[6] = {};
-    size_t l_at = 0;
-    for (int l_i = 0; l_i < 6; ++l_i) {
-        if (l_i > 0) {
-            if (l_at >= p_str.size() || (p_str[l_at] != L'-' && p_str[l_at] != L':')) return false;
-            ++l_at;
-        }
-        if (l_at + 2 > p_str.size() || !std::iswxdigit(p_str[l_at]) ||
-            !std::iswxdigit(p_str[l_at + 1]))
-            return false;
-        l_mac[l_i] = static_cast<BYTE>(std::wcstoul(p_str.substr(l_at, 2).c_str(), nullptr, 16));
-        l_at += 2;
-    }
-    if (l_at != p_str.size()) return false;
-    std::copy(l_mac, l_mac + 6, p_mac);
-    return true;
-}
-
 std::vector<std::wstring> SplitList(const std::wstring& p_str) {
     std::vector<std::wstring> l_out;
     std::wstring l_item;
@@ -129,7 +109,7 @@ std::vector<MachineAdapter> MachineAdapters() {
         l_a.mac[0] = 0x02;
         l_a.mac[4] = static_cast<BYTE>(l_a.nNumber >> 8);
         l_a.mac[5] = static_cast<BYTE>(l_a.nNumber);
-        ReadMac(l_get(L"MAC"), l_a.mac);
+        ParseMac(l_get(L"MAC"), l_a.mac);
         if (!ReadNumber(l_get(L"Index"), l_a.nIndex)) l_a.nIndex = l_a.nNumber + 1;
         if (!ReadNumber(l_get(L"Type"), l_a.nType)) l_a.nType = 6;
         l_a.bDhcp = l_get(L"Dhcp") == L"1";
@@ -152,6 +132,25 @@ std::vector<MachineAdapter> MachineAdapters() {
 bool IsAdapterListUnsupported() {
     return machine::IsAttached() &&
            text::EqualNoCase(machine::Ini().Get(L"Network", L"AdaptersInfo", L""), L"unsupported");
+}
+
+bool ParseMac(const std::wstring& p_str, BYTE p_mac[6]) {
+    BYTE l_mac[6] = {};
+    size_t l_at = 0;
+    for (int l_i = 0; l_i < 6; ++l_i) {
+        if (l_i > 0) {
+            if (l_at >= p_str.size() || (p_str[l_at] != L'-' && p_str[l_at] != L':')) return false;
+            ++l_at;
+        }
+        if (l_at + 2 > p_str.size() || !std::iswxdigit(p_str[l_at]) ||
+            !std::iswxdigit(p_str[l_at + 1]))
+            return false;
+        l_mac[l_i] = static_cast<BYTE>(std::wcstoul(p_str.substr(l_at, 2).c_str(), nullptr, 16));
+        l_at += 2;
+    }
+    if (l_at != p_str.size()) return false;
+    std::copy(l_mac, l_mac + 6, p_mac);
+    return true;
 }
 
 std::wstring FormatMac(const BYTE p_mac[6]) {

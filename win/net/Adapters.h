@@ -50,6 +50,8 @@ std::vector<MachineAdapter> MachineAdapters();
 bool IsAdapterListUnsupported();
 // "00-0C-29-3A-11-01".
 std::wstring FormatMac(const BYTE p_mac[6]);
+// Six hex bytes separated by "-" or ":"; false leaves the bytes alone.
+bool ParseMac(const std::wstring& p_str, BYTE p_mac[6]);
 
 // Where Windows keeps an adapter's settings, below HKEY_LOCAL_MACHINE.
 std::wstring AdapterTcpipKey(const std::wstring& p_strService); // Services\<svc>\Parameters\Tcpip

@@ -2,6 +2,7 @@
 
 #include "win/core/Errors.h"
 #include "win/machine/Machine.h"
+#include "win/net/Devices.h"
 #include "win/net/Echo.h"
 #include "win/net/NetworkState.h"
 #include "win/text/Encoding.h"
@@ -99,13 +100,15 @@ std::vector<MapEntry> MapEntries() {
 DWORD ResolveEndpoint(Ipv4 p_address, unsigned short p_nPort, Endpoint& p_out) {
     p_out = Endpoint();
     if (!machine::IsAttached()) return WSAEHOSTUNREACH;
+    const MapTarget l_target = MapTargetOf(p_address);
+    if (!l_target.bReachable || l_target.bMovedAway) return WSAEHOSTUNREACH;
     for (const auto& l_entry : MapEntries()) {
-        if (l_entry.address != p_address || l_entry.nPort != p_nPort) continue;
+        if (l_entry.address != l_target.key || l_entry.nPort != p_nPort) continue;
         if (l_entry.bDrop) return WSAETIMEDOUT;
         p_out = l_entry.endpoint;
         return ERROR_SUCCESS;
     }
-    return IsHostPresent(p_address) ? WSAECONNREFUSED : WSAEHOSTUNREACH;
+    return l_target.bDevice || IsHostPresent(p_address) ? WSAECONNREFUSED : WSAEHOSTUNREACH;
 }
 
 DWORD ResolveEndpoint(const std::wstring& p_strAddress, unsigned short p_nPort, Endpoint& p_out) {
@@ -131,6 +134,13 @@ bool IsHostPresent(Ipv4 p_address) {
 }
 
 bool IsDevicePresent(Ipv4 p_address) {
+    // A device holds its address whether or not the PC can reach it; its own address is free
+    // once it moved to a lease.
+    const std::vector<Device> l_devices = MachineDevices();
+    for (const auto& l_d : l_devices)
+        if (l_d.address == p_address) return true;
+    for (const auto& l_d : l_devices)
+        if (l_d.ownAddress == p_address) return false;
     for (const auto& l_entry : MapEntries())
         if (l_entry.address == p_address) return true;
     auto l_rule = ConfiguredEchoRule(p_address);

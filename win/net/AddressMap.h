@@ -10,7 +10,8 @@
 // unreachable at once, and a value that is neither a loopback endpoint nor `drop` is ignored,
 // so the program never reaches past the host's loopback interface. The PC's own addresses
 // (127/8 and its live addresses) are mapped like any other: a port the map does not name is
-// refused.
+// refused. The entries of a device of the component network (Devices.h) serve it where it is
+// now, and only while the PC has an address in its subnet.
 
 #include "win/core/Types.h"
 

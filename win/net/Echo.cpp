@@ -1,6 +1,7 @@
 #include "win/net/Echo.h"
 
 #include "win/machine/Machine.h"
+#include "win/net/Devices.h"
 #include "win/text/Encoding.h"
 
 #include <cstring>
@@ -128,11 +129,13 @@ std::optional<EchoRule> ConfiguredEchoRule(Ipv4 p_address) {
 }
 
 EchoRule EchoRuleFor(Ipv4 p_address) {
-    if (auto l_rule = ConfiguredEchoRule(p_address)) return *l_rule;
+    const MapTarget l_target = MapTargetOf(p_address);
     EchoRule l_rule;
+    if (!l_target.bReachable || l_target.bMovedAway) return l_rule;
+    if (auto l_configured = ConfiguredEchoRule(l_target.key)) return *l_configured;
     if (IsOwnAddress(p_address)) {
         l_rule.kind = EchoKind::Answer;
-    } else if (IsAddressMapped(p_address)) {
+    } else if (l_target.bDevice || IsAddressMapped(l_target.key)) {
         l_rule.kind = EchoKind::Answer;
         l_rule.nDelayMs = kPeerDelayMs;
     }

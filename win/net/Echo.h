@@ -8,8 +8,9 @@
 //   10.10.10.32=unreachable  the subnet's router sends destination unreachable (type 3)
 //   10.10.10.33=noise        first a reply with another identifier, then the true one
 //
-// Without a key, the PC's own addresses answer at once and a host with a mapped port after
-// 1 ms; any other address stays silent. A request to the PC itself is first seen by the
+// Without a key, the PC's own addresses answer at once and a device or a host with a mapped
+// port after 1 ms; any other address stays silent. A device (Devices.h) answers by the key at
+// its own address, and stays silent while the PC has no address in its subnet. A request to the PC itself is first seen by the
 // sending socket, as a real raw socket sees its own loopback traffic.
 //
 // Only a well-formed echo request (type 8, RFC 1071 checksum right) is answered; anything else

@@ -33,6 +33,9 @@ CREATE TABLE IF NOT EXISTS adapters(
   dhcp INTEGER NOT NULL,
   gateways TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS booted(at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS leases(
+  mac TEXT PRIMARY KEY,
+  address TEXT NOT NULL);
 )";
 
 struct Current {

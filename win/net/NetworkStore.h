@@ -7,6 +7,7 @@
 //   addresses(context, address, mask, adapter, added, answers)
 //   adapters(idx, dhcp, gateways)   each adapter's DHCP flag and gateways at the last boot
 //   booted(at)                      one row once the machine's first boot took its addresses
+//   leases(mac, address)            the addresses the DHCP server gave devices at the last boot
 //
 // `fold` is the remote name in Windows' upper case, `server` and `share` too. Ids and contexts
 // are never reused (AUTOINCREMENT); a share's tree is the id of the connection that opened it.

@@ -136,3 +136,43 @@ TEST(CmdNet, AdaptersShowTheirRegistrySettingsAndLiveAddresses) {
     EXPECT_EQ(Net(l_machine, {"adapters"}).strOut.find("(added)"), std::string::npos);
     EXPECT_EQ(Net(l_machine, {"adapters", "extra"}).nExit, 2);
 }
+
+TEST(CmdNet, DevicesShowWhereTheyAreAndTheLeaseTheyTakeAtTheNextBoot) {
+    qvtest::TestMachine l_machine("[Adapter 1]\n"
+                                  "Name={A1}\n"
+                                  "Address=172.16.17.1\n"
+                                  "[Device 1]\n"
+                                  "MAC=00-01-05-1A-2B-3C\n"
+                                  "Manufacturer=Beckhoff\n"
+                                  "Address=172.16.17.200\n"
+                                  "Functionality=VPX\n"
+                                  "Profile=VPX Camera\n"
+                                  "RegularAddress=172.16.17.5\n"
+                                  "[Device 2]\n"
+                                  "MAC=00-01-05-00-00-02\n"
+                                  "Address=10.10.10.1\n");
+    l_machine.WriteFile(L"C:\\Program Files\\DHCP\\DhcpSrv.ini",
+                        "[00-01-05-1A-2B-3C]\r\nIPADDR=172.16.17.5\r\n"
+                        "[00-01-05-00-00-02]\r\nIPADDR=none\r\n");
+    const std::string l_strHead = "DHCP server file: c:\\Program Files\\DHCP\\DhcpSrv.ini\n"
+                                  "devices:\n";
+    const std::string l_strSecond = "  2  00-01-05-00-00-02  -\n"
+                                    "     10.10.10.1/255.255.255.0 (own), not reachable\n"
+                                    "     functionality unknown, profile -, regular address -\n"
+                                    "     DHCP file: IPADDR none (not an address)\n";
+    auto l_run = Net(l_machine, {"devices"});
+    EXPECT_EQ(l_run.nExit, 0);
+    EXPECT_EQ(l_run.strOut, l_strHead +
+                                "  1  00-01-05-1A-2B-3C  Beckhoff\n"
+                                "     172.16.17.200/255.255.255.0 (own), reachable\n"
+                                "     functionality VPX, profile VPX Camera, regular address "
+                                "172.16.17.5\n"
+                                "     DHCP file: IPADDR 172.16.17.5\n" +
+                                l_strSecond);
+
+    EXPECT_EQ(qvtest::RunTool({"boot", l_machine.Root()}).nExit, 0);
+    EXPECT_NE(Net(l_machine, {"devices"})
+                  .strOut.find("     172.16.17.5/255.255.255.0 (lease), reachable\n"),
+              std::string::npos);
+    EXPECT_EQ(Net(l_machine, {"devices", "extra"}).nExit, 2);
+}
