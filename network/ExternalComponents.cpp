@@ -2,13 +2,14 @@
 
 #include "foundation/log/Log.h"
 #include "foundation/settings/IniNames.h"
-#include "foundation/settings/IniValues.h"
 #include "foundation/settings/SettingsPaths.h"
 #include "machineconfig/ErrorText.h"
 #include "network/DhcpServerFile.h"
 #include "win/ini/IniFile.h"
+#include "win/ini/IniReader.h"
 #include "win/ini/PrivateProfile.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace cfg {
@@ -17,8 +18,18 @@ namespace {
 
 constexpr const wchar_t* kCountKey = L"Cnt";
 
+// The ini string read's buffer of 260 characters.
+constexpr size_t kMaxText = 259;
+
 std::wstring Key(const wchar_t* p_pszName, int p_n) {
     return p_pszName + std::to_wstring(p_n);
+}
+
+// The file's text as the profile functions read it; empty when it cannot be read.
+std::wstring IniText(const std::wstring& p_strPath) {
+    std::wstring l_strText;
+    win::ini::LoadIniText(win::ini::ResolveIniPath(p_strPath.c_str()), l_strText);
+    return l_strText;
 }
 
 } // namespace
@@ -47,12 +58,14 @@ int ExternalComponents::ReadCount(const std::wstring& p_strPath) const {
 }
 
 ExternalComponents::ComponentEntry
-ExternalComponents::ReadCurrentFromComputerIni(int p_nIndex, const std::wstring& p_strPath) const {
+ExternalComponents::EntryOfText(int p_nIndex, const std::wstring& p_strText) const {
     ComponentEntry l_entry;
     const int l_n = p_nIndex + 1;
     auto l_read = [&](const wchar_t* p_pszName, std::wstring& p_strValue) {
         const std::wstring l_strKey = Key(p_pszName, l_n);
-        p_strValue = ReadIniString(m_strSection, l_strKey, p_strPath);
+        // As the ini string read of 260 characters takes it.
+        if (win::ini::FindIniValue(p_strText, m_strSection, l_strKey, p_strValue))
+            p_strValue.resize(std::min<size_t>(p_strValue.size(), kMaxText));
         QV_LOG_NAMED_VALUE(3, l_strKey.c_str(), p_strValue);
     };
     l_read(L"MacId", l_entry.strMacAddress);
@@ -61,20 +74,27 @@ ExternalComponents::ReadCurrentFromComputerIni(int p_nIndex, const std::wstring&
     return l_entry;
 }
 
+ExternalComponents::ComponentEntry
+ExternalComponents::ReadCurrentFromComputerIni(int p_nIndex, const std::wstring& p_strPath) const {
+    return EntryOfText(p_nIndex, IniText(p_strPath));
+}
+
 bool ExternalComponents::ReadFromComputerIni(const std::wstring& p_strPath) {
     m_entries.clear();
+    // One read of the file for all entries: a count of 255 would read it 765 times.
+    const std::wstring l_strText = IniText(p_strPath);
     const int l_nCount = ReadCount(p_strPath);
-    for (int l_i = 0; l_i < l_nCount; ++l_i)
-        m_entries.push_back(ReadCurrentFromComputerIni(l_i, p_strPath));
+    for (int l_i = 0; l_i < l_nCount; ++l_i) m_entries.push_back(EntryOfText(l_i, l_strText));
     return true;
 }
 
 bool ExternalComponents::ReadFromSystem() {
     const std::wstring l_strPath = GetComputerIniPath();
     m_entries.clear();
+    const std::wstring l_strText = IniText(l_strPath);
     const int l_nCount = ReadCount(l_strPath);
     for (int l_i = 0; l_i < l_nCount; ++l_i) {
-        ComponentEntry l_entry = ReadCurrentFromComputerIni(l_i, l_strPath);
+        ComponentEntry l_entry = EntryOfText(l_i, l_strText);
         if (l_entry.strIpAddress.empty() && !l_entry.strMacAddress.empty())
             l_entry.strIpAddress = ReadDhcpAddress(m_strDhcpServerFile, l_entry.strMacAddress);
         m_entries.push_back(std::move(l_entry));

@@ -69,6 +69,8 @@ public:
 private:
     // Cnt of the file, within 0 and kMaxEntries.
     int ReadCount(const std::wstring& p_strPath) const;
+    // Entry p_nIndex + 1 of the file's text, logged.
+    ComponentEntry EntryOfText(int p_nIndex, const std::wstring& p_strText) const;
 
     std::vector<ComponentEntry> m_entries;
     const std::wstring m_strSection;
