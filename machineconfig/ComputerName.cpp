@@ -4,7 +4,6 @@
 #include "foundation/registry/CRegistry.h"
 #include "foundation/registry/RegistryValues.h"
 #include "foundation/settings/IniValues.h"
-#include "foundation/settings/SettingsPaths.h"
 #include "machineconfig/ErrorText.h"
 #include "machineconfig/QVMachineNumbers.h"
 #include "machineconfig/RebootRequired.h"
@@ -134,7 +133,7 @@ void ComputerName::MakeDefaultName() {
     m_strComputerName = L"T-M" + m_pMachineNumbers->GetMachineType(0) + L"-" + l_strNumber;
 }
 
-bool ComputerName::ApplyDefaultName() {
+bool ComputerName::ApplyDefaultName(const std::wstring& p_strIniPath) {
     MakeDefaultName();
     if (!IsValidComputerName(m_strComputerName)) return WriteToSystem(); // logs the refusal
     // A restart is due when the PC does not run under the new name yet, or its host name
@@ -146,7 +145,7 @@ bool ComputerName::ApplyDefaultName() {
         !win::text::EqualNoCase(m_strComputerName, l_strHostname);
     const bool l_bSystem = WriteToSystem();
     if (l_bRenames) g_bRebootRequired = true;
-    const bool l_bIni = WriteToComputerIni(GetComputerIniPath());
+    const bool l_bIni = WriteToComputerIni(p_strIniPath);
     return l_bSystem && l_bIni;
 }
 

@@ -44,9 +44,9 @@ public:
     // "T-" and machine number 1 when that reads as a number below 1 (zero, negative or no
     // number), else "T-M", machine type 1, "-" and machine number 1.
     void MakeDefaultName();
-    // MakeDefaultName, WriteToSystem, then WriteToComputerIni to the path GetComputerIniPath
-    // gives. Raises g_bRebootRequired when that renames the PC. A refused name writes nothing.
-    bool ApplyDefaultName();
+    // MakeDefaultName, WriteToSystem, then WriteToComputerIni to the ini path. Raises
+    // g_bRebootRequired when that renames the PC. A refused name writes nothing.
+    bool ApplyDefaultName(const std::wstring& p_strIniPath);
 
     const std::wstring& GetComputerName() const { return m_strComputerName; }
     static bool IsValidComputerName(const std::wstring& p_strName);

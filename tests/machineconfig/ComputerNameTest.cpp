@@ -189,7 +189,7 @@ TEST_F(ComputerNameTest, APlaceThatCannotBeWrittenIsLoggedAndTheOthersAreStillWr
 TEST_F(ComputerNameTest, ApplyingTheDefaultNameRenamesThePcAtItsNextBoot) {
     SetMachine("123", "4567");
     cfg::ComputerName l_name(&m_numbers);
-    EXPECT_TRUE(l_name.ApplyDefaultName());
+    EXPECT_TRUE(l_name.ApplyDefaultName(L"c:\\Computer.ini"));
     EXPECT_TRUE(g_bRebootRequired);
     EXPECT_EQ(Value(kTcpip, L"Hostname"), L"T-M123-4567");
     wchar_t l_sz[64];
@@ -201,14 +201,14 @@ TEST_F(ComputerNameTest, ApplyingTheDefaultNameRenamesThePcAtItsNextBoot) {
 
     // The same name again needs no restart.
     g_bRebootRequired = false;
-    EXPECT_TRUE(l_name.ApplyDefaultName());
+    EXPECT_TRUE(l_name.ApplyDefaultName(L"c:\\Computer.ini"));
     EXPECT_FALSE(g_bRebootRequired);
 }
 
 TEST_F(ComputerNameTest, ARefusedDefaultNameWritesNothing) {
     SetMachine("123 x", "4567");
     cfg::ComputerName l_name(&m_numbers);
-    EXPECT_FALSE(l_name.ApplyDefaultName());
+    EXPECT_FALSE(l_name.ApplyDefaultName(L"c:\\Computer.ini"));
     EXPECT_EQ(l_name.GetComputerName(), L"T-M123 x-4567");
     EXPECT_FALSE(g_bRebootRequired);
     EXPECT_EQ(Value(kNameKey, L"ComputerName"), L"QVTEST");
