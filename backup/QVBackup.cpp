@@ -7,6 +7,7 @@
 #include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/Paths.h"
 #include "foundation/util/TextReplace.h"
+#include "network/IpAddressAdder.h"
 #include "win/text/Encoding.h"
 
 namespace {
@@ -36,6 +37,9 @@ QVBackup::~QVBackup() {
         Clear();
     } catch (...) {
     }
+    // The temporary addresses that reached FTP devices are forgotten; pooled connections may
+    // still use them, so they stay on the adapters until the process ends.
+    net::IpAddressAdder::Instance().Clear();
 }
 
 void QVBackup::AddFile(const std::wstring& p_strSource, const std::wstring& p_strTarget,

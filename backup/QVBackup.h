@@ -61,6 +61,8 @@ public:
     };
 
     QVBackup();
+    // Clear, then net::IpAddressAdder::Clear: the temporary addresses the FTP entries' searches
+    // added are forgotten (they stay on the adapters until the process ends).
     virtual ~QVBackup();
     QVBackup(const QVBackup&) = delete;
     QVBackup& operator=(const QVBackup&) = delete;

@@ -86,7 +86,11 @@ ResolvedRole Component::Resolve() const {
                               : !l_reported.strFunctionality.empty()
                                   ? l_reported.strFunctionality
                                   : m_record.strKnownFunctionality;
-    if (l_role.strFunctionality.empty()) return l_role;
+    // The DHCP server knows the address [KnownMacIds] gives a MAC, whatever its role.
+    if (l_role.strFunctionality.empty()) {
+        l_role.strRegularAddress = m_record.strKnownAddress;
+        return l_role;
+    }
     // What the device reports counts for its own role; for another one, machine.ini's.
     const bool l_bOwn =
         win::text::EqualNoCase(l_role.strFunctionality, l_reported.strFunctionality);

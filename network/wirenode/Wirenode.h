@@ -20,8 +20,9 @@
 //   (ExternalComponents.h; MACs compared by their bytes, whatever the spelling).
 // - A known device has a profile: the name it reports for its own functionality, else the one
 //   machine.ini's [Functionality <name>] gives (Devices.h), else the functionality's name.
-// - Its regular address: its MAC's [KnownMacIds] address, else the one it reports for its own
-//   functionality, else the one of [Functionality <name>]; empty when none has one.
+// - Its regular address: its MAC's [KnownMacIds] address (an unknown device's too), else the
+//   one it reports for its own functionality, else the one of [Functionality <name>]; empty
+//   when none has one.
 // - CreateProfile adds Entry<n> = the profile name to [Quovane] of the program ini
 //   (GetQvnIniPath), raises CntEntries and writes the profile's section: Type = the
 //   functionality, then the keys the device's description names (Profile.<key>). It does so only
