@@ -86,7 +86,8 @@ std::vector<std::wstring> QVSearchIpDevice::Candidates(const std::wstring& p_str
             l_nFirst == std::wstring::npos
                 ? std::wstring()
                 : l_strItem.substr(l_nFirst, l_strItem.find_last_not_of(L" \t") - l_nFirst + 1);
-        if (!QVNetworkAdapters::IsUsableIpAddress(l_str)) {
+        // Leading zeros read as octal to some and as decimal to others: refused, not guessed.
+        if (!QVNetworkAdapters::IsUsableIpAddress(l_str) || Format(OctetsOf(l_str)) != l_str) {
             QV_LOG_ERROR(L"No address, skipped: \"" + l_strItem.substr(0, kLoggedItemChars) +
                          L"\"");
             continue;

@@ -8,7 +8,8 @@
 //   if (l_search.IsFound()) Connect(l_search.GetHost());
 //
 // Candidates are separated by any of ";,\r\n", blanks around them dropped. Items that are no
-// dotted address, repeats and those past the first kMaxCandidates are logged and skipped.
+// dotted address in plain decimal (no leading zeros), repeats and those past the first
+// kMaxCandidates are logged and skipped.
 //
 // As an administrator, a candidate that failed is probed a second time; when it lies outside
 // the component adapter's subnet, the PC is given a temporary address in the candidate's /24

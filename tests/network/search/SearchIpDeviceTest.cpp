@@ -103,7 +103,7 @@ TEST(SearchIpDevice, FindsTheDeviceAndReachesOtherSubnetsWithoutTakingADevicesAd
          {{"10.10.10.1", 1}, {"10.10.10.2", 1}}},
         {"garbage, repeats and blanks skipped",
          DeviceAt(1, "10.10.20.5"),
-         L"abc; 10.10.20.5 ;1.2.3;10.10.20.5;300.1.1.1;0.0.0.0;;",
+         L"abc; 10.10.20.5 ;1.2.3;10.10.20.5;300.1.1.1;0.0.0.0;010.10.20.5;;",
          true,
          L"10.10.20.5",
          {L"10.10.20.1"},
