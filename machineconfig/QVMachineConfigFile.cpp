@@ -91,9 +91,11 @@ bool QVMachineConfig::ReadFromComputerFile(const std::wstring& p_strPath) {
     }
     m_MachineNumbers.SetIniFile(p_strPath);
     m_MachineNumbers.Read();
-    // Each read lists what its own file has: one touch driver, no service pack of before.
+    // Each read lists what its own file has: one touch driver, no service pack of before, and
+    // its own adapters (a Computer.txt's are counted on top of what the set had).
     m_InstalledComponents.clear();
     m_bTouchInstalled = false;
+    m_NetworkAdapters.Clear();
     if (l_kind == FileKind::kComputerIni)
         ReadComputerIni(p_strPath);
     else

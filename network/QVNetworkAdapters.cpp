@@ -84,6 +84,12 @@ bool QVNetworkAdapters::ScanComputerTxt(const std::wstring& p_strComputerTxt) {
     return m_nNetworkCount != 0;
 }
 
+void QVNetworkAdapters::Clear() {
+    m_NetworkData.fill(cfg::NetworkData());
+    m_strTcpIp.clear();
+    m_nNetworkCount = 0;
+}
+
 bool QVNetworkAdapters::WriteComputerIni(const std::wstring& p_strIni) const {
     if (!win::WritePrivateProfileString(L"CD1_Setup", L"TcpIp", m_strTcpIp.c_str(),
                                         p_strIni.c_str())) {

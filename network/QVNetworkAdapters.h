@@ -56,6 +56,8 @@ public:
     // Records 0 and 1 from the station number; each valid one is counted (on top of what the set
     // counted before). True when any record is in use.
     bool ScanComputerTxt(const std::wstring& p_strComputerTxt);
+    // No record in use and no station number, as a new set: for a set filled afresh.
+    void Clear();
     // [CD1_Setup] TcpIp, then every record in use; false, logged, at the first failed write.
     bool WriteComputerIni(const std::wstring& p_strIni) const;
 

@@ -9,6 +9,7 @@
 #include "machineconfig/QVComputerDat.h"
 #include "network/ExternalComponents.h"
 #include "network/NetworkAssignmentSwap.h"
+#include "tests/machineconfig/config/BackupIni.h"
 #include "tests/machineconfig/config/ConfigFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,8 @@
 
 namespace {
 
+using qvtest::kBackupIni;
 using win::text::WideToUtf8;
-
-const char kBackupIni[] =
-    "[CD1_Setup]\r\nRtsCount=2\r\n"
-    "MachineType1=123\r\nMachineNumber1=4711\r\n"
-    "MachineType2=456\r\nMachineNumber2=4712\r\n"
-    "TcpIp=12\r\n"
-    "NetworkDescription1=Intel A\r\nNetworkName1=TWinCAT Access\r\n"
-    "IpAddress1=150.150.98.12\r\nSubnetMask1=255.255.0.0\r\nEnableDHCP1=0\r\n"
-    "NetworkDescription2=Realtek B\r\nNetworkName2=Component Access\r\n"
-    "IpAddress2=172.16.17.1\r\nSubnetMask2=255.255.255.0\r\n"
-    "EnableDHCP2=0\r\n"
-    "DisplayFreq=75\r\nDisplayMode=1\r\nTouchType=2\r\n"
-    "ComputerName=PC-LINE-7\r\n"
-    "[CellController]\r\nAddress=172.16.17.4\r\n"
-    "[CharSets]\r\nExtCharSetsActive=1\r\n"
-    "[Quovane]\r\nUseZip=1\r\nCntHiddenProfiles=1\r\nHiddenProfile1=Service\r\n"
-    "SwapComponents=(TWinCATAdapter,ComponentAdapter)\r\n"
-    "LocalHdBackupDir=D:\\Local\r\n"
-    "[Authentication]\r\nType=1\r\n"
-    "[KnownMacIds]\r\nCnt=1\r\nMacId1=00-11-22-33-44-55\r\n"
-    "IpAddress1=172.16.17.20\r\nFunctionality1=Robot\r\n";
 
 const char kComputerTxt[] = "12\r\n1\r\n123\r\n4711\r\nNetworkCount 1\r\n";
 
@@ -184,6 +165,12 @@ TEST_F(ConfigReadTest, EachReadListsOneTouchDriverAndAScanOneServicePack) {
     EXPECT_FALSE(l_config.HasServicepack());
     EXPECT_EQ(l_config.GetServicepackVersion().ToString(), L"0.0.0.0");
     EXPECT_EQ(l_config.GetInstalledComponents().size(), 1u);
+
+    // Nor do the adapters of two reads add up (a Computer.txt gives records 0 and 1).
+    m_machine.WriteFile(L"D:\\Backup\\PLC\\Computer.txt", kComputerTxt);
+    for (int l_nRead = 0; l_nRead < 2; ++l_nRead)
+        ASSERT_TRUE(l_config.ReadFromComputerFile(L"D:\\Backup\\PLC\\Computer.txt"));
+    EXPECT_EQ(l_config.GetNetworkAdapters().GetNetworkCount(), 2u);
 }
 
 // Values no program of the PC writes are kept as read and logged, and nothing follows from

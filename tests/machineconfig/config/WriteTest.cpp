@@ -5,6 +5,7 @@
 #include "machineconfig/QVMachineConfig.h"
 
 #include "machineconfig/QVComputerDat.h"
+#include "tests/machineconfig/config/BackupIni.h"
 #include "tests/machineconfig/config/ConfigFixture.h"
 #include "win/fs/FileException.h"
 
@@ -14,21 +15,7 @@
 
 namespace {
 
-const char kBackupIni[] = "[CD1_Setup]\r\nRtsCount=2\r\n"
-                          "MachineType1=123\r\nMachineNumber1=4711\r\n"
-                          "MachineType2=456\r\nMachineNumber2=4712\r\n"
-                          "TcpIp=12\r\n"
-                          "NetworkDescription1=Intel A\r\nNetworkName1=TWinCAT Access\r\n"
-                          "IpAddress1=150.150.98.12\r\nEnableDHCP1=0\r\n"
-                          "NetworkDescription2=Realtek B\r\nNetworkName2=Component Access\r\n"
-                          "IpAddress2=172.16.17.1\r\nEnableDHCP2=0\r\n"
-                          "DisplayFreq=75\r\nDisplayMode=1\r\nTouchType=2\r\n"
-                          "ComputerName=PC-LINE-7\r\n"
-                          "[CellController]\r\nAddress=172.16.17.4\r\n"
-                          "[Quovane]\r\nUseZip=1\r\nSwapComponents=(A,B)\r\n"
-                          "[Authentication]\r\nType=1\r\n"
-                          "[KnownMacIds]\r\nCnt=1\r\nMacId1=00-11-22-33-44-55\r\n"
-                          "IpAddress1=172.16.17.20\r\nFunctionality1=Robot\r\n";
+using qvtest::kBackupIni;
 
 class ConfigWriteTest : public qvtest::ConfigTest {
 protected:
@@ -47,7 +34,8 @@ protected:
                                   {L"ComputerName", L"PC-LINE-7"}})
             EXPECT_EQ(IniValue(L"CD1_Setup", l_key.first, p_strIni), l_key.second) << l_key.first;
         EXPECT_EQ(IniValue(L"Quovane", L"UseZip", p_strIni), L"1");
-        EXPECT_EQ(IniValue(L"Quovane", L"SwapComponents", p_strIni), L"(A,B)");
+        EXPECT_EQ(IniValue(L"Quovane", L"SwapComponents", p_strIni),
+                  L"(TWinCATAdapter,ComponentAdapter)");
         EXPECT_EQ(IniValue(L"KnownMacIds", L"Functionality1", p_strIni), L"Robot");
     }
 };

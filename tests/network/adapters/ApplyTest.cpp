@@ -198,6 +198,12 @@ TEST(AdapterFile, AComputerTxtCountsEachTimeButNeverPastTheRecords) {
     EXPECT_EQ(l_set.GetNetworkCount(), 4u);
     for (int l_i = 0; l_i < 5; ++l_i) l_set.ScanComputerTxt(L"C:\\Computer.txt");
     EXPECT_EQ(l_set.GetNetworkCount(), 10u);
+    // Cleared, the set counts from none again.
+    l_set.Clear();
+    EXPECT_EQ(l_set.GetNetworkCount(), 0u);
+    EXPECT_EQ(l_set.GetTcpIp(), L"");
+    EXPECT_TRUE(l_set.ScanComputerTxt(L"C:\\Computer.txt"));
+    EXPECT_EQ(l_set.GetNetworkCount(), 2u);
     EXPECT_FALSE(QVNetworkAdapters(&l_pc.m_strComputerIni, QVRegistryPool::Instance())
                      .ScanComputerTxt(L"C:\\Missing.txt"));
 }

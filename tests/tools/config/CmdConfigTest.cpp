@@ -1,6 +1,7 @@
 // The config command run as a technician runs it on a backup's file before a restore: what the
 // program makes of it, and nothing written.
 
+#include "tests/machineconfig/config/BackupIni.h"
 #include "tests/support/TestMachine.h"
 #include "tests/support/ToolRun.h"
 
@@ -12,28 +13,13 @@ namespace {
 
 using qvtest::RunTool;
 
-const char kIni[] = "[CD1_Setup]\r\nRtsCount=2\r\n"
-                    "MachineType1=123\r\nMachineNumber1=4711\r\n"
-                    "MachineType2=456\r\nMachineNumber2=4712\r\n"
-                    "TcpIp=12\r\n"
-                    "NetworkDescription1=Intel A\r\nNetworkName1=TWinCAT Access\r\n"
-                    "IpAddress1=150.150.98.12\r\nSubnetMask1=255.255.0.0\r\nEnableDHCP1=0\r\n"
-                    "NetworkDescription2=Realtek B\r\nNetworkName2=Component Access\r\n"
-                    "EnableDHCP2=1\r\n"
-                    "DisplayFreq=75\r\nDisplayMode=1\r\nTouchType=2\r\n"
-                    "ComputerName=PC-LINE-7\r\n"
-                    "[CellController]\r\nAddress=172.16.17.4\r\n"
-                    "[Quovane]\r\nUseZip=1\r\nCntHiddenProfiles=1\r\nHiddenProfile1=Service\r\n"
-                    "SwapComponents=(A,B)\r\nLocalHdBackupDir=D:\\Local\r\n"
-                    "[Authentication]\r\nType=1\r\n"
-                    "[KnownMacIds]\r\nCnt=1\r\nMacId1=00-11-22-33-44-55\r\n"
-                    "IpAddress1=172.16.17.20\r\nFunctionality1=Robot\r\n";
+using qvtest::kBackupIni;
 
 TEST(CmdConfig, ShowsWhatTheProgramMakesOfAComputerIni) {
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(L"C:\\Quovane\\Components.ini",
                         "[Touch]\r\nCntItems=2\r\nItem1=ELO\r\nItem2=MicroTouch\r\n");
-    l_machine.WriteFile(L"D:\\Backup\\Info\\Computer.ini", kIni);
+    l_machine.WriteFile(L"D:\\Backup\\Info\\Computer.ini", kBackupIni);
 
     qvtest::ToolRun l_run = RunTool({"config", l_machine.Root(), "D:\\Backup\\Info\\Computer.ini"});
     EXPECT_EQ(l_run.nExit, 0);
@@ -45,7 +31,7 @@ TEST(CmdConfig, ShowsWhatTheProgramMakesOfAComputerIni) {
               "adapters: 2, station number \"12\"\n"
               "  function 1 (TWinCAT Access): 150.150.98.12 mask 255.255.0.0, DHCP off, "
               "\"TWinCAT Access\"\n"
-              "  function 2 (Component Access): 172.16.17.1 mask 255.255.255.0, DHCP on, "
+              "  function 2 (Component Access): 172.16.17.1 mask 255.255.255.0, DHCP off, "
               "\"Component Access\"\n"
               "display: mode 1 \"800x600\", 75 Hz\n"
               "touch: type 2, driver installed\n"
@@ -54,14 +40,14 @@ TEST(CmdConfig, ShowsWhatTheProgramMakesOfAComputerIni) {
               "computer name: \"PC-LINE-7\"\n"
               "external components: 1\n"
               "  \"00-11-22-33-44-55\" \"172.16.17.20\" \"Robot\"\n"
-              "adapter swap: \"(A,B)\"\n"
+              "adapter swap: \"(TWinCATAdapter,ComponentAdapter)\"\n"
               "AmsNetId: \"150.150.98.12.1.1\"\n"
               "cell controller: \"172.16.17.4\"\n"
               "hidden profiles: \"service\"\n"
               "authentication: \"1\" (on)\n"
               "last local backup: none, folder \"D:\\Local\"\n"
-              "UseZip: yes, extended character sets: no\n");
-    EXPECT_EQ(l_machine.ReadFile(L"D:\\Backup\\Info\\Computer.ini"), kIni);
+              "UseZip: yes, extended character sets: yes\n");
+    EXPECT_EQ(l_machine.ReadFile(L"D:\\Backup\\Info\\Computer.ini"), kBackupIni);
 }
 
 // Without FILE the machine's own Computer.ini; a Computer.txt reads as the program reads one.
