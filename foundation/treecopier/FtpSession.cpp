@@ -1,10 +1,11 @@
 #include "foundation/treecopier/FtpSession.h"
 
-#include "foundation/treecopier/FtpListing.h"
 #include "foundation/treecopier/Log.h"
 #include "foundation/treecopier/TempNames.h"
 #include "win/core/Errors.h"
 #include "win/core/LastError.h"
+#include "win/inet/FtpControl.h"
+#include "win/inet/FtpListing.h"
 #include "win/net/AddressMap.h"
 #include "win/text/Encoding.h"
 
@@ -35,24 +36,6 @@ curl_socket_t OpenLoopbackSocket(void*, curlsocktype, struct curl_sockaddr* p_pA
     const auto* l_pIn = reinterpret_cast<const sockaddr_in*>(&p_pAddress->addr);
     if ((ntohl(l_pIn->sin_addr.s_addr) >> 24) != 127) return CURL_SOCKET_BAD;
     return ::socket(p_pAddress->family, p_pAddress->socktype | SOCK_CLOEXEC, p_pAddress->protocol);
-}
-
-// Percent-encodes a server path for the URL; "/" stays a separator.
-std::string EncodePath(const std::wstring& p_strPath) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string l_strBytes = win::text::WideToUtf8(p_strPath);
-    std::string l_str;
-    for (unsigned char l_ch : l_strBytes) {
-        if (std::isalnum(l_ch) || l_ch == '/' || l_ch == '-' || l_ch == '_' || l_ch == '.' ||
-            l_ch == '~') {
-            l_str += static_cast<char>(l_ch);
-        } else {
-            l_str += '%';
-            l_str += kHex[l_ch >> 4];
-            l_str += kHex[l_ch & 15];
-        }
-    }
-    return l_str;
 }
 
 std::string Trimmed(std::string p_str) {
@@ -99,7 +82,7 @@ public:
         if (l_dw != win::ERROR_SUCCESS) return l_dw;
         curl_easy_reset(m_pCurl);
         // "%2F" makes the path absolute on the server; NOCWD sends it whole in one command.
-        std::string l_strPath = EncodePath(p_strPath);
+        std::string l_strPath = win::inet::EncodeFtpPath(win::text::WideToUtf8(p_strPath));
         if (l_strPath.empty() || l_strPath[0] != '/') l_strPath = "/" + l_strPath;
         if (p_bFolder && l_strPath.back() != '/') l_strPath += '/';
         std::string l_strUrl = "ftp://" + l_ep.strAddress + ":" + std::to_string(l_ep.nPort) +
@@ -317,7 +300,7 @@ unsigned long FtpSession::List(const FtpAddress& p_folder, std::vector<Item>& p_
     time_t l_now = ::time(nullptr);
     struct tm l_tm;
     ::gmtime_r(&l_now, &l_tm);
-    p_out = FtpListing::ParseBody(l_impl.m_strBody, l_bMlsd, l_tm.tm_year + 1900);
+    p_out = win::inet::FtpListing::ParseBody(l_impl.m_strBody, l_bMlsd, l_tm.tm_year + 1900);
     return Finish(l_dw, p_folder);
 }
 

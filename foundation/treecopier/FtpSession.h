@@ -4,6 +4,7 @@
 // machine's network map.
 
 #include "foundation/treecopier/FtpAddress.h"
+#include "win/inet/FtpListing.h"
 
 #include <atomic>
 #include <ctime>
@@ -16,12 +17,7 @@ namespace qvfile {
 
 class FtpSession {
 public:
-    struct Item {
-        std::wstring strName;
-        bool bDirectory = false;
-        unsigned long long nSize = 0;
-        struct timespec mtime = {0, 0};
-    };
+    using Item = win::inet::FtpItem;
     // Bytes moved so far; a false result stops the transfer.
     using Progress = std::function<bool(unsigned long long)>;
     // Takes the bytes of a download; a Win32 code other than ERROR_SUCCESS stops it.

@@ -3,8 +3,8 @@
 // name, a folder has no size, and a time lies between 1970 and the end of year 9999, the range
 // a file time takes.
 
-#include "foundation/treecopier/FtpListing.h"
 #include "fuzz/support/FuzzMachine.h"
+#include "win/inet/FtpListing.h"
 #include "win/text/Encoding.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr long long kLastSecondOf9999 = 253402300799LL;
 
-void Check(const std::vector<qvfile::FtpSession::Item>& p_items, size_t p_nLines) {
+void Check(const std::vector<win::inet::FtpItem>& p_items, size_t p_nLines) {
     QVFUZZ_CHECK(p_items.size() <= p_nLines, "more items than lines");
     for (const auto& l_item : p_items) {
         const std::string l_strName = win::text::WideToUtf8(l_item.strName);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_pData, size_t p_nSiz
     const std::string l_strBody = qvfuzz::Bytes(p_pData, p_nSize);
     const size_t l_nLines =
         static_cast<size_t>(std::count(l_strBody.begin(), l_strBody.end(), '\n')) + 1;
-    Check(qvfile::FtpListing::ParseBody(l_strBody, true, 2024), l_nLines);
-    Check(qvfile::FtpListing::ParseBody(l_strBody, false, 2024), l_nLines);
+    Check(win::inet::FtpListing::ParseBody(l_strBody, true, 2024), l_nLines);
+    Check(win::inet::FtpListing::ParseBody(l_strBody, false, 2024), l_nLines);
     return 0;
 }

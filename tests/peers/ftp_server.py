@@ -4,7 +4,10 @@
     ftp_server.py ROOT USER PASSWORD STATE_DIR [options]
 
 Listens on 127.0.0.1 at a free port and writes that port to STATE_DIR/port once it accepts
-connections; every successful logon adds a line to STATE_DIR/logons. Passive mode only.
+connections; every successful logon adds a line to STATE_DIR/logons and every command received
+a line to STATE_DIR/commands (the password of PASS masked). A file STATE_DIR/drop makes the
+server close every control connection and go on serving; it answers by removing the file.
+Passive mode only.
 
 Options:
   --hold-after BYTES  data stop for good once that many bytes have been sent in all, so a
@@ -13,6 +16,9 @@ Options:
                       MFMT; a plain LIST hides names that begin with a dot (LIST -a shows
                       them); a missing folder lists as empty; RNTO onto an existing file is
                       refused; MDTM with a time before the path sets the file's time
+  --login-dir DIR     the folder a logon puts the user in, below the served root ("/home/ftp")
+  --pwd-slash         PWD answers the folder with a trailing "/", as some devices do
+  --pwd-reply LINE    PWD answers exactly this line
 """
 import argparse
 import calendar
@@ -30,10 +36,30 @@ class Handler(FTPHandler):
     permit_foreign_addresses = False
     permit_privileged_ports = False
     logons = None
+    commands = None
+    login_dir = None
+    pwd_slash = False
+    pwd_reply = None
 
     def on_login(self, username):
+        if self.login_dir:
+            self.fs.cwd = self.login_dir
         with open(self.logons, "a") as out:
             out.write(username + "\n")
+
+    def pre_process_command(self, line, cmd, arg):
+        with open(self.commands, "a") as out:
+            out.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_PWD(self, line):
+        if self.pwd_reply is not None:
+            self.respond(self.pwd_reply)
+            return
+        cwd = self.fs.cwd
+        if self.pwd_slash and not cwd.endswith("/"):
+            cwd += "/"
+        self.respond('257 "%s" is the current directory.' % cwd.replace('"', '""'))
 
     # Active mode would make the server connect out; the program only uses passive.
     def ftp_PORT(self, line):
@@ -116,10 +142,17 @@ def main():
         parser.add_argument(name)
     parser.add_argument("--hold-after", type=int, default=0)
     parser.add_argument("--list-only", action="store_true")
+    parser.add_argument("--login-dir")
+    parser.add_argument("--pwd-slash", action="store_true")
+    parser.add_argument("--pwd-reply")
     args = parser.parse_args()
 
     handler = ListOnlyHandler if args.list_only else Handler
     handler.logons = os.path.join(args.state, "logons")
+    handler.commands = os.path.join(args.state, "commands")
+    handler.login_dir = args.login_dir
+    handler.pwd_slash = args.pwd_slash
+    handler.pwd_reply = args.pwd_reply
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     handler.authorizer = authorizer
@@ -134,6 +167,17 @@ def main():
     with open(tmp, "w") as out:
         out.write(str(port))
     os.rename(tmp, os.path.join(args.state, "port"))
+    drop = os.path.join(args.state, "drop")
+
+    def drop_on_request():
+        if not os.path.exists(drop):
+            return
+        for channel in list(server.ioloop.socket_map.values()):
+            if isinstance(channel, FTPHandler):
+                channel.close()
+        os.remove(drop)
+
+    server.ioloop.call_every(0.02, drop_on_request)
     server.serve_forever(handle_exit=True)
 
 

@@ -1,8 +1,11 @@
 #include "tests/support/FtpPeer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
@@ -28,6 +31,11 @@ FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
         l_args.push_back(std::to_string(p_options.nHoldAfterBytes));
     }
     if (p_options.bListOnly) l_args.push_back("--list-only");
+    if (!p_options.strLoginDir.empty())
+        l_args.insert(l_args.end(), {"--login-dir", p_options.strLoginDir});
+    if (p_options.bPwdSlash) l_args.push_back("--pwd-slash");
+    if (!p_options.strPwdReply.empty())
+        l_args.insert(l_args.end(), {"--pwd-reply", p_options.strPwdReply});
     m_process.Start(std::move(l_args), "the FTP peer");
 }
 
@@ -41,6 +49,24 @@ int FtpPeer::Logons() const {
     std::string l_strLine;
     while (std::getline(l_in, l_strLine)) ++l_n;
     return l_n;
+}
+
+std::vector<std::string> FtpPeer::Commands() const {
+    std::ifstream l_in(m_process.State() + "/commands");
+    std::vector<std::string> l_out;
+    std::string l_strLine;
+    while (std::getline(l_in, l_strLine)) l_out.push_back(l_strLine);
+    return l_out;
+}
+
+void FtpPeer::DropConnections() {
+    const std::string l_strDrop = m_process.State() + "/drop";
+    std::ofstream(l_strDrop).close();
+    // The peer looks for the request every 20 ms and removes it once the connections are shut.
+    for (int l_n = 0; l_n < 500 && std::filesystem::exists(l_strDrop); ++l_n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (std::filesystem::exists(l_strDrop))
+        throw std::runtime_error("the FTP peer did not drop its connections");
 }
 
 } // namespace qvtest

@@ -6,6 +6,7 @@
 #include "tests/support/PeerProcess.h"
 
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -20,6 +21,12 @@ public:
         // hides names that begin with a dot; a missing folder lists as empty; no rename onto
         // an existing file; MDTM with a time sets it.
         bool bListOnly = false;
+        // The folder a logon puts the user in, below the served root ("/home/ftp"); empty: "/".
+        std::string strLoginDir;
+        // PWD answers the folder with a trailing "/", as some devices do.
+        bool bPwdSlash = false;
+        // When not empty, PWD answers exactly this line.
+        std::string strPwdReply;
     };
 
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.
@@ -36,6 +43,11 @@ public:
     std::string NetworkIni(const std::string& p_strAddress) const;
     // Successful logons so far.
     int Logons() const;
+    // The commands received so far, one line each as sent (the password of PASS masked).
+    std::vector<std::string> Commands() const;
+    // The server closes every control connection at once and serves on, as a device that
+    // restarts its FTP service does; returns once it has done so.
+    void DropConnections();
     // The server goes away at once, its connections with it.
     void Kill() { m_process.Kill(); }
     // The server stops answering and keeps its connections open, as a device that loses power

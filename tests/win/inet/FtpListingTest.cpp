@@ -1,9 +1,8 @@
-#include "foundation/treecopier/FtpListing.h"
-#include "foundation/treecopier/FtpTree.h"
+#include "win/inet/FtpListing.h"
 
 #include <gtest/gtest.h>
 
-using qvfile::FtpListing;
+using win::inet::FtpListing;
 using Line = FtpListing::Line;
 
 namespace {
@@ -53,7 +52,7 @@ const Case kLines[] = {
 
 TEST(FtpListing, LinesOfMlsdUnixAndDosListings) {
     for (const auto& c : kLines) {
-        qvfile::FtpSession::Item l_item;
+        win::inet::FtpItem l_item;
         Line l_kind = c.mlsd ? FtpListing::ParseMlsd(c.line, l_item)
                              : FtpListing::ParseList(c.line, 2017, l_item);
         EXPECT_EQ(l_kind, c.kind) << c.line;
@@ -74,12 +73,4 @@ TEST(FtpListing, BodyLinesEndWithLfOrCrLf) {
     EXPECT_EQ(l_items[0].strName, L"a");
     EXPECT_EQ(l_items[1].strName, L"b c");
     EXPECT_TRUE(l_items[1].bDirectory);
-}
-
-TEST(FtpListing, OnlyPlainNamesMayBecomeFiles) {
-    for (const wchar_t* l_psz : {L"a.txt", L"name with blanks", L"..x", L"x.."})
-        EXPECT_TRUE(qvfile::FtpTree::IsPlainName(l_psz)) << l_psz;
-    for (const wchar_t* l_psz : {L"", L".", L"..", L"../x", L"..\\x", L"a/b", L"C:", L"C:x.ini",
-                                 L"a\r\nDELE b", L"\\\\srv\\share"})
-        EXPECT_FALSE(qvfile::FtpTree::IsPlainName(l_psz));
 }

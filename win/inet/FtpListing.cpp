@@ -1,4 +1,4 @@
-#include "foundation/treecopier/FtpListing.h"
+#include "win/inet/FtpListing.h"
 
 #include "win/text/Encoding.h"
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-namespace qvfile {
+namespace win::inet {
 
 namespace {
 
@@ -80,7 +80,7 @@ bool Fields(const std::string& p_strLine, size_t p_nCount, std::vector<std::stri
     return !p_strRest.empty();
 }
 
-FtpListing::Line ParseUnix(const std::string& p_strLine, int p_nYear, FtpSession::Item& p_out) {
+FtpListing::Line ParseUnix(const std::string& p_strLine, int p_nYear, FtpItem& p_out) {
     std::vector<std::string> l_f;
     std::string l_strName;
     // "ls -l" puts one blank before the name.
@@ -109,7 +109,7 @@ FtpListing::Line ParseUnix(const std::string& p_strLine, int p_nYear, FtpSession
     return FtpListing::Line::Item;
 }
 
-FtpListing::Line ParseDos(const std::string& p_strLine, FtpSession::Item& p_out) {
+FtpListing::Line ParseDos(const std::string& p_strLine, FtpItem& p_out) {
     std::vector<std::string> l_f;
     std::string l_strName;
     if (!Fields(p_strLine, 3, l_f, l_strName, false)) return FtpListing::Line::Unknown;
@@ -140,8 +140,8 @@ FtpListing::Line ParseDos(const std::string& p_strLine, FtpSession::Item& p_out)
 
 } // namespace
 
-FtpListing::Line FtpListing::ParseMlsd(const std::string& p_strLine, FtpSession::Item& p_out) {
-    p_out = FtpSession::Item();
+FtpListing::Line FtpListing::ParseMlsd(const std::string& p_strLine, FtpItem& p_out) {
+    p_out = FtpItem();
     size_t l_nSpace = p_strLine.find(' ');
     if (l_nSpace == std::string::npos || l_nSpace + 1 >= p_strLine.size()) return Line::Unknown;
     std::string l_strFacts = p_strLine.substr(0, l_nSpace);
@@ -174,18 +174,17 @@ FtpListing::Line FtpListing::ParseMlsd(const std::string& p_strLine, FtpSession:
     return Line::Item;
 }
 
-FtpListing::Line FtpListing::ParseList(const std::string& p_strLine, int p_nYear,
-                                       FtpSession::Item& p_out) {
-    p_out = FtpSession::Item();
+FtpListing::Line FtpListing::ParseList(const std::string& p_strLine, int p_nYear, FtpItem& p_out) {
+    p_out = FtpItem();
     if (p_strLine.empty()) return Line::Skip;
     if (p_strLine.compare(0, 6, "total ") == 0) return Line::Skip;
     if (std::isdigit(static_cast<unsigned char>(p_strLine[0]))) return ParseDos(p_strLine, p_out);
     return ParseUnix(p_strLine, p_nYear, p_out);
 }
 
-std::vector<FtpSession::Item> FtpListing::ParseBody(const std::string& p_strBody, bool p_bMlsd,
-                                                    int p_nYear) {
-    std::vector<FtpSession::Item> l_items;
+std::vector<FtpItem> FtpListing::ParseBody(const std::string& p_strBody, bool p_bMlsd,
+                                           int p_nYear) {
+    std::vector<FtpItem> l_items;
     size_t l_nStart = 0;
     while (l_nStart < p_strBody.size()) {
         size_t l_nEnd = p_strBody.find('\n', l_nStart);
@@ -194,7 +193,7 @@ std::vector<FtpSession::Item> FtpListing::ParseBody(const std::string& p_strBody
         while (!l_strLine.empty() && (l_strLine.back() == '\r' || l_strLine.back() == '\n'))
             l_strLine.pop_back();
         l_nStart = l_nEnd + 1;
-        FtpSession::Item l_item;
+        FtpItem l_item;
         const Line l_kind =
             p_bMlsd ? ParseMlsd(l_strLine, l_item) : ParseList(l_strLine, p_nYear, l_item);
         if (l_kind == Line::Item) l_items.push_back(std::move(l_item));
@@ -202,4 +201,4 @@ std::vector<FtpSession::Item> FtpListing::ParseBody(const std::string& p_strBody
     return l_items;
 }
 
-} // namespace qvfile
+} // namespace win::inet
