@@ -33,6 +33,7 @@
 #include "machineconfig/RebootRequired.h"
 #include "network/NetworkPlan.h"
 #include "network/QVNetworkAdapters.h"
+#include "win/core/Types.h"
 #include "win/xml/CMarkup.h"
 
 #include <atomic>
@@ -186,6 +187,37 @@ public:
     const QVNetworkAdapters& GetNetworkAdapters() const { return m_NetworkAdapters; }
     QVNetworkAdapters& GetNetworkAdapters() { return m_NetworkAdapters; }
     const win::CMarkup& GetSecurityDocument() const { return m_SecurityDocument; }
+
+    // The security settings (QVMachineConfigSecurity.cpp). The text of a settings file becomes
+    // the security document, active when its root is SysMgmt with Active "1"; a text that is
+    // no well-formed document leaves the document empty and the settings inactive.
+    void SetSecurityDocument(const std::wstring& p_strText);
+    // Applies the active settings to this PC: the document, its plain passwords scrambled first,
+    // becomes g_strComputerXmlPath, then every section runs in its order whatever the ones before
+    // gave, progress 10 to 80 % posted to the window (null: none); then [Settings] Security =
+    // "Enabled" in the application profile. True with nothing done when the settings are
+    // inactive or empty. False when the file could not be written (nothing applied, the profile
+    // untouched) or a section failed (each named in the log). Called on one thread at a time.
+    bool RestoreSecuritySettings(win::HWND p_hProgress = nullptr);
+    // One section of g_strComputerXmlPath each: true when it was read and applied; a section
+    // that cannot be read is logged with its message. A section with items raises the reboot
+    // flag.
+    static bool RestoreRegistrySettings();
+    static bool RestoreIniSettings();
+    static bool RestoreGroups();
+    // Makes or updates the section's accounts in place (their SIDs kept); once every one was
+    // applied, deletes the local accounts the section does not name, except the built-in ones
+    // (by name and by RID) and the account the program runs as; a section without items
+    // deletes nothing. The account "Autologon", when its item was applied, becomes the
+    // automatic logon. False when an account failed or the logon could not be turned on.
+    static bool RestoreUserData();
+    static bool RestoreShares();
+    static bool RestoreFileAccess();
+    static bool RestorePrivileges();
+    static bool RestoreRegistryAccess();
+    // Posts WM_USER + 2 with the percent to the window, then dispatches the thread's waiting
+    // messages and the window's; nothing for a null or destroyed window.
+    static void ReportProgress(win::HWND p_hWnd, unsigned p_nPercent);
 
 private:
     void ReadComputerIni(const std::wstring& p_strPath);

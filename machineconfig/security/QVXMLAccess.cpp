@@ -57,20 +57,35 @@ bool QVXMLAccess::Load() {
     std::wstring l_strText;
     if (!ReadDocumentFile(m_strFile, l_strText, &m_strError)) return false;
     if (l_strText.empty()) return Fail(QV_LOG_POSITION(), L"Empty XML file: " + m_strFile);
+    return TakeDocument(l_strText, m_strFile);
+}
+
+bool QVXMLAccess::LoadText(const std::wstring& p_strText) {
+    m_bLoaded = false;
+    m_strDocumentText.clear();
+    m_strError.clear();
+    if (p_strText.empty()) return Fail(QV_LOG_POSITION(), L"Empty XML text for " + m_strFile);
+    // A change in progress would check the old document in over this one.
+    if (g_bSecurityDocumentCheckedOut)
+        return Fail(QV_LOG_POSITION(), L"The settings document is being changed: " + m_strFile);
+    return TakeDocument(p_strText, L"the text for " + m_strFile);
+}
+
+bool QVXMLAccess::TakeDocument(const std::wstring& p_strText, const std::wstring& p_strSource) {
     win::CMarkup l_doc;
-    if (!l_doc.SetDoc(l_strText))
-        return Fail(QV_LOG_POSITION(), L"Not a well-formed XML document: " + m_strFile + L": " +
+    if (!l_doc.SetDoc(p_strText))
+        return Fail(QV_LOG_POSITION(), L"Not a well-formed XML document: " + p_strSource + L": " +
                                            Wide(l_doc.GetError()));
     l_doc.FindElem();
     l_doc.IntoElem();
     if (!m_strSection.empty()) {
         if (!l_doc.FindElem(m_strSection) && !l_doc.AddElem(m_strSection))
             return Fail(QV_LOG_POSITION(),
-                        L"Cannot add the section " + m_strSection + L" to " + m_strFile);
+                        L"Cannot add the section " + m_strSection + L" to " + p_strSource);
         l_doc.IntoElem();
     }
     g_xmlSecurityDocument = l_doc;
-    m_strDocumentText = l_strText;
+    m_strDocumentText = p_strText;
     m_bLoaded = true;
     return true;
 }
@@ -120,6 +135,11 @@ bool QVXMLAccess::CheckIn(const win::CMarkup& p_doc) {
     g_bSecurityDocumentCheckedOut = false;
     m_bLoaded = true;
     return true;
+}
+
+bool QVXMLAccess::HasItems() const {
+    win::CMarkup l_doc = CopyDocument();
+    return ResetPos(l_doc) && l_doc.FindElem();
 }
 
 win::CMarkup QVXMLAccess::CopyDocument() const {

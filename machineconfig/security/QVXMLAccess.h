@@ -40,6 +40,11 @@ public:
     // first element. False, logged, for a missing file, one too big, not of an encoding the
     // kit knows, empty, not a well-formed document; the shared document then stays as it was.
     bool Load();
+    // Load from a text in place of the file (the file stays as it is until Save): the document
+    // it makes, with the section found or added, becomes the shared one. False, logged, for an
+    // empty text, one that is no well-formed document, or while the shared document is checked
+    // out.
+    bool LoadText(const std::wstring& p_strText);
     // Writes the shared document to the file: everything before its first "<" dropped, the
     // ISO-8859-1 declaration put in front when it declares no encoding. False, logged, when
     // this object is not loaded, the document is empty, or the file cannot be written (the
@@ -55,6 +60,9 @@ public:
     // this object loaded.
     bool CheckIn(const win::CMarkup& p_doc);
     win::CMarkup CopyDocument() const;
+    // Whether the section has any item: a file without the section gets an empty one at Load,
+    // and a restore must not take that for "nothing wanted".
+    bool HasItems() const;
     // Every message waiting for the calling thread when it is called; those handlers post
     // wait for the next item.
     static void PumpAllMessages();
@@ -88,6 +96,8 @@ protected:
     bool ApplyUntilFailure(const QVXMLFormat& p_format, const Apply& p_apply) const;
 
 private:
+    // The text's document, positioned in the section (added when missing), as the shared one.
+    bool TakeDocument(const std::wstring& p_strText, const std::wstring& p_strSource);
     // Logs the error at the caller's position, keeps it for GetError; false.
     bool Fail(const std::wstring& p_strPosition, const std::wstring& p_strError);
 

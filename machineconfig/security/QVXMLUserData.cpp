@@ -28,14 +28,20 @@ std::optional<std::wstring> QVXMLUserData::PasswordOf(const QVXMLItem& p_item) {
     return std::nullopt;
 }
 
-bool QVXMLUserData::WriteAccessToFileSystem() {
-    return ApplyEvery(Format(), [](const QVXMLItem& p_item) {
+bool QVXMLUserData::WriteAccessToFileSystem(std::map<std::wstring, bool>* p_pApplied) {
+    return ApplyEvery(Format(), [p_pApplied](const QVXMLItem& p_item) {
         QV_LOG_MESSAGE(0, p_item.strName);
         const std::optional<std::wstring> l_password = PasswordOf(p_item);
-        const bool l_bApplied =
+        const bool l_bAdded =
             SC::AddUser(p_item.strName, l_password, p_item.Get(L"Flags"), p_item.Get(L"Groups"),
                         p_item.Get(L"Comment"), p_item.Get(L"PasswordExpired"));
-        return l_bApplied && p_item.missing.empty() && (l_password || !p_item.Has(L"PasswordEncr"));
+        const bool l_bApplied =
+            l_bAdded && p_item.missing.empty() && (l_password || !p_item.Has(L"PasswordEncr"));
+        if (p_pApplied) {
+            auto l_it = p_pApplied->emplace(p_item.strName, true).first;
+            l_it->second = l_it->second && l_bApplied;
+        }
+        return l_bApplied;
     });
 }
 
@@ -86,11 +92,6 @@ bool QVXMLUserData::NeverDeleteUser(const std::wstring& p_strUser) const {
         if (l_strText == L"1") l_bNeverDelete = true;
     }
     return l_bNeverDelete;
-}
-
-bool QVXMLUserData::HasItems() const {
-    win::CMarkup l_doc = CopyDocument();
-    return ResetPos(l_doc) && l_doc.FindElem();
 }
 
 bool QVXMLUserData::HasItem(const std::wstring& p_strUser) const {

@@ -5,6 +5,7 @@
 
 #include "machineconfig/security/QVXMLAccess.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,9 @@ public:
     static std::optional<std::wstring> PasswordOf(const QVXMLItem& p_item);
 
     // Makes or updates every account of the section (SC::AddUser). False when an item lacks a
-    // child or an account failed; every item is applied.
-    bool WriteAccessToFileSystem();
+    // child or an account failed; every item is applied. p_pApplied, when given, gets each
+    // item's name and whether it (every item of that name) was applied.
+    bool WriteAccessToFileSystem(std::map<std::wstring, bool>* p_pApplied = nullptr);
 
     // In the shared document, every plain "Password" of the section becomes a "PasswordEncr"
     // in its place; an item that has a "PasswordEncr" already keeps it, and loses its plain
@@ -35,9 +37,7 @@ public:
     // is logged as "NeverDelete" at level 3.
     bool NeverDeleteUser(const std::wstring& p_strUser) const;
 
-    // Whether the section has any item, and an item of that account, compared without case as
-    // Windows compares account names: a file without a Users section gets an empty one at
-    // Load, and a restore must not take that for "no account wanted".
-    bool HasItems() const;
+    // Whether the section has an item of that account, compared without case as Windows
+    // compares account names.
     bool HasItem(const std::wstring& p_strUser) const;
 };

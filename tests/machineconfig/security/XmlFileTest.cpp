@@ -225,4 +225,28 @@ TEST_F(XmlTest, OneCheckOutAtATimeAndACheckInIsWhatSaveWrites) {
     EXPECT_FALSE(l_users.ConvertPasswords());
 }
 
+TEST_F(XmlTest, LoadTextTakesATextAsLoadTakesAFileAndLeavesTheFileAlone) {
+    m_machine.WriteFile(kFile, SettingsFile("  <Users><Old/></Users>\r\n"));
+    QVXMLUserData l_users;
+    l_users.SetFile(kFile);
+    ASSERT_TRUE(l_users.LoadText(L"<SysMgmt><Groups/></SysMgmt>"));
+    EXPECT_FALSE(l_users.HasItem(L"Old"));
+    EXPECT_EQ(m_machine.ReadFile(kFile), SettingsFile("  <Users><Old/></Users>\r\n"));
+    ASSERT_TRUE(l_users.Save());
+    EXPECT_EQ(m_machine.ReadFile(kFile), "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+                                         "<SysMgmt><Groups/><Users/></SysMgmt>");
+
+    // No document, or one being changed: refused, the shared document as it was.
+    const std::wstring l_strShared = g_xmlSecurityDocument.GetDoc();
+    for (const wchar_t* l_psz : {L"", L"<SysMgmt>"}) {
+        EXPECT_FALSE(l_users.LoadText(l_psz)) << l_psz;
+        EXPECT_FALSE(l_users.IsLoaded());
+    }
+    win::CMarkup l_doc;
+    ASSERT_TRUE(QVXMLAccess().CheckOut(l_doc));
+    EXPECT_FALSE(l_users.LoadText(L"<SysMgmt/>"));
+    EXPECT_EQ(g_xmlSecurityDocument.GetDoc(), l_strShared);
+    EXPECT_TRUE(Logged("The settings document is being changed"));
+}
+
 } // namespace
