@@ -4,6 +4,8 @@
 
 #include "tests/machineconfig/restore/RestoreFixture.h"
 
+#include "tests/support/ToolRun.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,5 +149,26 @@ INSTANTIATE_TEST_SUITE_P(
         AutologonCase{"Refused", RestoreTest::User("Autologon", "Ax1", "panel"), false,
                       L"User:Autologon\r\nNERR_PasswordTooShort", L"(none)", L"(none)", L"(none)"}),
     [](const ::testing::TestParamInfo<AutologonCase>& p_info) { return p_info.param.pszName; });
+
+TEST_F(RestoreTest, TheMachineToolShowsTheOutcome) {
+    MakeAccount(L"Spare", L"Old-pass-1");
+    const std::wstring l_strSid = SidOf(L"Operator");
+    ASSERT_TRUE(Restore(SettingsFile(Users(User("Operator", "Line-pass-8", "updated") +
+                                           User("Autologon", "Auto-pass-1", "panel")))));
+
+    const qvtest::ToolRun l_accounts = qvtest::RunTool({"accounts", m_machine.Root()});
+    EXPECT_EQ(l_accounts.nExit, 0);
+    EXPECT_NE(l_accounts.strOut.find("Operator\t" + win::text::WideToUtf8(l_strSid) +
+                                     "\tOperators;Users\t\tupdated\n"),
+              std::string::npos)
+        << l_accounts.strOut;
+    EXPECT_EQ(l_accounts.strOut.find("Spare"), std::string::npos) << l_accounts.strOut;
+    const qvtest::ToolRun l_winlogon = qvtest::RunTool(
+        {"reg", m_machine.Root(), "list", "HKLM\\" + win::text::WideToUtf8(kWinlogon)});
+    EXPECT_EQ(l_winlogon.nExit, 0);
+    EXPECT_EQ(l_winlogon.strOut, "\"DefaultUserName\"=sz:\"Autologon\"\n"
+                                 "\"DefaultPassword\"=sz:\"Auto-pass-1\"\n"
+                                 "\"AutoAdminLogon\"=sz:\"1\"\n");
+}
 
 } // namespace
