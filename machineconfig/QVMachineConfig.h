@@ -97,6 +97,40 @@ public:
     // other file is written. A component that throws ends the operation.
     bool WriteToComputerFile();
 
+    // The bits of the comparison mask (operator ==) and of the check mask (Check); bit 2 is
+    // "the machine counts differ" in the one and "no machine" in the other.
+    static constexpr std::uint32_t kMaskInvalid = 0x1;
+    static constexpr std::uint32_t kMaskMachineCount = 0x2;
+    static constexpr std::uint32_t kMaskNoAdapter = 0x4;
+    static constexpr std::uint32_t kMaskAmsNetId = 0x8;
+    static constexpr std::uint32_t kMaskObjectFinders = 0x10;
+    static constexpr std::uint32_t kMaskMachineType = 0x20;
+    static constexpr std::uint32_t kMaskMachineNumber = 0x40;
+    static constexpr std::uint32_t kMaskAddress = 0x200;
+    static constexpr std::uint32_t kMaskTypePlateData = 0x400;
+    static constexpr std::uint32_t kMaskKomission = 0x800;
+
+    // The configuration a backup folder carries: the PC's own Computer.ini name in the
+    // program ini's InfoDir (default "Info\"), else computer.txt in PlcDir (default "Plc\")
+    // or in the info folder's "PLC\"; its security settings (its Computer.xml, else the PC's
+    // Default.xml with the passwords converted); then, when valid, its build and its service
+    // pack, found as the backup's layout of that build places it. Invalid when the folder
+    // holds neither file; the caller tests IsValid.
+    void ReadFromBackup(const std::wstring& p_strBackupFolder);
+    // The mask of the two against each other (the restore: this the PC, the other the
+    // backup), kept in g_nCompareMask; true when it is 0. An invalid side gives bit 1 and the
+    // other bits it differs in.
+    bool operator==(const QVMachineConfig& p_other) const;
+    bool operator!=(const QVMachineConfig& p_other) const { return !(*this == p_other); }
+    static std::uint32_t GetCompareMask() { return g_nCompareMask; }
+    // The check before a save: the configuration's completeness, its AmsNetId, the object
+    // finders and, with a cell controller, the electronic type plate (up to 60 polls of
+    // 1000 ms on the machine clock, pumping messages, ended when the exchange is over).
+    std::uint32_t Check();
+    // "Error Mask: <mask>\r\n" and one translated line per bit that has one; bit 16 gives the
+    // object finders' report of the last Check.
+    std::wstring GetErrorMaskText(std::uint32_t p_nMask) const;
+
     // The address of the adapter that serves the function (the set's fallback without one).
     std::wstring GetIpAddress(cfg::AdapterFunction p_nFunction) const;
     // A bare host number gets kHostPrefix before it; the result must be a dotted quad of 0 to
@@ -240,6 +274,11 @@ private:
     // c:\Computer.dat from machine number 1 and the cell-controller address of
     // g_strComputerIniPath. Throws win::CFileException.
     void WriteComputerDat() const;
+    // The security document and its active flag from the XML file when it exists, else from
+    // the PC's Default.xml, which gets its plain passwords converted and saved first (the
+    // document is the converted text). False when Default.xml's root is SysMgmt and it could
+    // not be loaded.
+    bool ReadSecurityDocument(const std::wstring& p_strXmlPath);
 
     std::wstring m_strBackupFolder;
     bool m_bServicepackFound = false;

@@ -71,6 +71,10 @@ public:
     std::wstring GetNetworkName(cfg::AdapterFunction p_nFunction) const;
     // The DHCP flag of the first record of the function; false when none.
     bool IsDhcpEnabled(cfg::AdapterFunction p_nFunction) const;
+    // Whether a record serves the function (GetIpAddress gives a stand-in otherwise).
+    bool HasFunction(cfg::AdapterFunction p_nFunction) const {
+        return FindFunction(p_nFunction) != nullptr;
+    }
     std::uint32_t GetNetworkCount() const { return m_nNetworkCount; }
     const cfg::NetworkData& GetNetworkData(std::uint32_t p_nSlot) const {
         return m_NetworkData.at(p_nSlot);

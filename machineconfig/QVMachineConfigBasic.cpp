@@ -1,0 +1,7 @@
+#include "machineconfig/QVMachineConfigBasic.h"
+
+namespace cfg {
+
+QVMachineConfigBasic::~QVMachineConfigBasic() = default;
+
+} // namespace cfg
