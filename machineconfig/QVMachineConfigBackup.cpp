@@ -4,20 +4,9 @@
 #include "foundation/util/Paths.h"
 #include "machineconfig/QVComputerTxt.h"
 #include "machineconfig/QVMachineConfig.h"
-#include "win/fs/FileOps.h"
-#include "win/fs/FileTypes.h"
 #include "win/ini/PrivateProfile.h"
 
 namespace cfg {
-
-namespace {
-
-bool IsFile(const std::wstring& p_strPath) {
-    const win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
-    return l_dw != win::INVALID_FILE_ATTRIBUTES && !(l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
-}
-
-} // namespace
 
 void QVMachineConfigBackup::Read(const std::wstring& p_strFolder) {
     m_bHasMachineData = false;

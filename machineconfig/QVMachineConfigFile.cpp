@@ -54,11 +54,6 @@ std::wstring ProjectFileOf(const std::wstring& p_strComputerTxt) {
     return ParentOf(l_strFolder) + QVMachineConfig::kProjectFile;
 }
 
-bool IsFile(const std::wstring& p_strPath) {
-    const win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
-    return l_dw != win::INVALID_FILE_ATTRIBUTES && !(l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
-}
-
 win::UINT ReadInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, int p_nDefault,
                   const std::wstring& p_strPath) {
     return win::GetPrivateProfileInt(p_pszSection, p_pszKey, p_nDefault, p_strPath.c_str());

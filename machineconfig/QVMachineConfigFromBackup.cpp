@@ -11,8 +11,6 @@
 #include "foundation/settings/SettingsPaths.h"
 #include "foundation/util/Paths.h"
 #include "machineconfig/security/QVXMLUserData.h"
-#include "win/fs/FileOps.h"
-#include "win/fs/FileTypes.h"
 #include "win/ini/PrivateProfile.h"
 
 #include <memory>
@@ -22,11 +20,6 @@ namespace {
 std::wstring WithBackslash(std::wstring p_str) {
     if (p_str.empty() || p_str.back() != L'\\') p_str += L'\\';
     return p_str;
-}
-
-bool IsFile(const std::wstring& p_strPath) {
-    const win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
-    return l_dw != win::INVALID_FILE_ATTRIBUTES && !(l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The document's root is SysMgmt; p_bActive tells whether it carries Active "1".

@@ -120,6 +120,12 @@ bool IsDirectory(const std::wstring& p_strPath) {
     return l_dw != win::INVALID_FILE_ATTRIBUTES && (l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsFile(const std::wstring& p_strPath) {
+    if (p_strPath.find_first_of(L"*?") != std::wstring::npos) return false;
+    const win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
+    return l_dw != win::INVALID_FILE_ATTRIBUTES && !(l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring GetLastPathElement(const std::wstring& p_strPath) {
     QVStringlist l_list;
     l_list.SetSeparators(L"/\\");

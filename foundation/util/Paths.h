@@ -8,6 +8,8 @@
 bool PathExists(std::wstring p_strPath);
 // PathExists, no wildcard, and the directory attribute.
 bool IsDirectory(const std::wstring& p_strPath);
+// An existing file, not a folder; no wildcard, no FTP address.
+bool IsFile(const std::wstring& p_strPath);
 // The file or folder name: the last piece between "/" and "\".
 std::wstring GetLastPathElement(const std::wstring& p_strPath);
 

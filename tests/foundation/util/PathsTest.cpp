@@ -68,6 +68,10 @@ TEST_F(PathsTest, IsDirectoryAndLastElement) {
     EXPECT_TRUE(IsDirectory(L"C:\\Data\\"));
     EXPECT_FALSE(IsDirectory(L"C:\\Data\\file.txt"));
     EXPECT_FALSE(IsDirectory(L"C:\\Dat*"));
+    EXPECT_TRUE(IsFile(L"C:\\Data\\file.txt"));
+    EXPECT_FALSE(IsFile(L"C:\\Data"));
+    EXPECT_FALSE(IsFile(L"C:\\Data\\missing.txt"));
+    EXPECT_FALSE(IsFile(L"C:\\Data\\file.tx?"));
     struct Case {
         const wchar_t* pszPath;
         const wchar_t* pszLast;
