@@ -19,7 +19,7 @@
 namespace SC {
 
 // "D:" and the entries with their accounts resolved; empty (and logged) when an account cannot
-// be found or the text holds no entry, so that nothing is applied.
+// be found, the text holds no entry or a NUL character, so that nothing is applied.
 std::wstring ResolveSddlAccounts(const std::wstring& p_strAccess);
 
 // Defines the share anew (a disk share of the folder at p_strPath). When the new definition is

@@ -147,6 +147,12 @@ std::wstring ShareErrorText(win::DWORD p_dwReturn) {
 } // namespace
 
 std::wstring SC::ResolveSddlAccounts(const std::wstring& p_strAccess) {
+    // The conversion reads the text up to its first NUL: the entries after it, a denial among
+    // them, would be dropped without a word.
+    if (p_strAccess.find(L'\0') != std::wstring::npos) {
+        QV_LOG_ERROR(L"Access text with a NUL character, not applied");
+        return std::wstring();
+    }
     QVStringlist l_entries;
     l_entries.SetSeparators(L")");
     l_entries.Split(p_strAccess);

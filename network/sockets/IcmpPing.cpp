@@ -24,36 +24,6 @@ constexpr int kReceiveBuffer = 1024;
 IcmpPing g_instance;
 std::once_flag g_startOnce;
 
-enum class Verdict { Ours, Unreachable, Other };
-
-// Reads one datagram (IPv4 header, ICMP): the reply to this request, the router's message that
-// carries it, or anything else. Nothing is read past p_nLength.
-Verdict Judge(const unsigned char* p_p, int p_nLength, win::ULONG p_nFrom, win::ULONG p_nTarget,
-              const std::vector<char>& p_request) {
-    if (p_nLength < 1) return Verdict::Other;
-    const int l_nHeader = (p_p[0] & 0x0F) * 4;
-    if (l_nHeader < 20 || p_nLength < l_nHeader + kIcmpHeader) return Verdict::Other;
-    const unsigned char* l_pIcmp = p_p + l_nHeader;
-    if (l_pIcmp[0] == kEchoReply)
-        return p_nFrom == p_nTarget && std::memcmp(l_pIcmp + 4, &p_request[4], 4) == 0
-                   ? Verdict::Ours
-                   : Verdict::Other;
-    if (l_pIcmp[0] != kUnreachable) return Verdict::Other;
-    // The original datagram follows: its IPv4 header, then the request's first 8 bytes.
-    const unsigned char* l_pInner = l_pIcmp + kIcmpHeader;
-    const int l_nLeft = p_nLength - l_nHeader - kIcmpHeader;
-    if (l_nLeft < 20) return Verdict::Other;
-    const int l_nInnerHeader = (l_pInner[0] & 0x0F) * 4;
-    if (l_nInnerHeader < 20 || l_nLeft < l_nInnerHeader + kIcmpHeader) return Verdict::Other;
-    win::ULONG l_nInnerTarget = 0;
-    std::memcpy(&l_nInnerTarget, l_pInner + 16, 4);
-    const unsigned char* l_pOriginal = l_pInner + l_nInnerHeader;
-    if (l_nInnerTarget != p_nTarget || l_pOriginal[0] != kEchoRequest ||
-        std::memcmp(l_pOriginal + 4, &p_request[4], 4) != 0)
-        return Verdict::Other;
-    return Verdict::Unreachable;
-}
-
 win::LONGLONG Counter() {
     win::LARGE_INTEGER l_n;
     win::QueryPerformanceCounter(&l_n);
@@ -73,6 +43,34 @@ std::vector<char> IcmpPing::BuildRequest(win::BYTE p_nDataSize) {
     const win::WORD l_nSum = win::net::InternetChecksum(l_packet.data(), l_packet.size());
     std::memcpy(&l_packet[2], &l_nSum, 2);
     return l_packet;
+}
+
+IcmpPing::Datagram IcmpPing::ReadDatagram(const unsigned char* p_p, int p_nLength,
+                                          win::ULONG p_nFrom, win::ULONG p_nTarget,
+                                          const std::vector<char>& p_request) {
+    if (p_nLength < 1 || p_request.size() < static_cast<size_t>(kIcmpHeader))
+        return Datagram::Other;
+    const int l_nHeader = (p_p[0] & 0x0F) * 4;
+    if (l_nHeader < 20 || p_nLength < l_nHeader + kIcmpHeader) return Datagram::Other;
+    const unsigned char* l_pIcmp = p_p + l_nHeader;
+    if (l_pIcmp[0] == kEchoReply)
+        return p_nFrom == p_nTarget && std::memcmp(l_pIcmp + 4, &p_request[4], 4) == 0
+                   ? Datagram::Reply
+                   : Datagram::Other;
+    if (l_pIcmp[0] != kUnreachable) return Datagram::Other;
+    // The original datagram follows: its IPv4 header, then the request's first 8 bytes.
+    const unsigned char* l_pInner = l_pIcmp + kIcmpHeader;
+    const int l_nLeft = p_nLength - l_nHeader - kIcmpHeader;
+    if (l_nLeft < 20) return Datagram::Other;
+    const int l_nInnerHeader = (l_pInner[0] & 0x0F) * 4;
+    if (l_nInnerHeader < 20 || l_nLeft < l_nInnerHeader + kIcmpHeader) return Datagram::Other;
+    win::ULONG l_nInnerTarget = 0;
+    std::memcpy(&l_nInnerTarget, l_pInner + 16, 4);
+    const unsigned char* l_pOriginal = l_pInner + l_nInnerHeader;
+    if (l_nInnerTarget != p_nTarget || l_pOriginal[0] != kEchoRequest ||
+        std::memcmp(l_pOriginal + 4, &p_request[4], 4) != 0)
+        return Datagram::Other;
+    return Datagram::Unreachable;
 }
 
 IcmpPing::~IcmpPing() {
@@ -151,17 +149,18 @@ bool IcmpPing::Ping(const std::wstring& p_strHost, Reply& p_reply, win::DWORD p_
                                 reinterpret_cast<win::sockaddr*>(&l_from), &l_nFromLength);
         if (l_n == win::SOCKET_ERROR) return l_close(false);
         const win::LONGLONG l_nEnd = Counter();
-        switch (Judge(l_buffer.data(), l_n, l_from.sin_addr.S_un.S_addr, l_nTarget, l_request)) {
-        case Verdict::Ours:
+        switch (
+            ReadDatagram(l_buffer.data(), l_n, l_from.sin_addr.S_un.S_addr, l_nTarget, l_request)) {
+        case Datagram::Reply:
             p_reply.nAddress = l_from.sin_addr.S_un.S_addr;
             p_reply.nRoundTripMs =
                 static_cast<win::ULONG>((l_nEnd - l_nStart) * 1000 / l_state.m_nFrequency);
             win::WSASetLastError(0);
             return l_close(true);
-        case Verdict::Unreachable:
+        case Datagram::Unreachable:
             win::WSASetLastError(static_cast<int>(win::ERROR_UNEXP_NET_ERR));
             return l_close(false);
-        case Verdict::Other:
+        case Datagram::Other:
             break;
         }
     }

@@ -34,6 +34,13 @@ public:
     // The echo request Ping sends: data size + 12 bytes.
     static std::vector<char> BuildRequest(win::BYTE p_nDataSize);
 
+    // What one datagram the raw socket took in (IPv4 header, then ICMP) from p_nFrom is to the
+    // request (as BuildRequest made it) sent to p_nTarget: its echo reply, the router's report
+    // that the target cannot be reached, or anything else. Nothing past p_nLength is read.
+    enum class Datagram { Reply, Unreachable, Other };
+    static Datagram ReadDatagram(const unsigned char* p_p, int p_nLength, win::ULONG p_nFrom,
+                                 win::ULONG p_nTarget, const std::vector<char>& p_request);
+
     constexpr IcmpPing() = default;
     ~IcmpPing();
     IcmpPing(const IcmpPing&) = delete;

@@ -10,6 +10,7 @@
 #include "win/security/NetShare.h"
 
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -43,6 +44,9 @@ const Resolve kResolve[] = {
 TEST_F(SecurityTest, ResolveSddlAccounts) {
     for (const auto& c : kResolve)
         EXPECT_EQ(SC::ResolveSddlAccounts(c.pszAccess), c.pszResolved) << c.pszAccess;
+    // What follows a NUL would be lost to the conversion, a denial with it.
+    const wchar_t l_szNul[] = L"(A;;FA;;;WD)\0(D;;FW;;;BA)";
+    EXPECT_EQ(SC::ResolveSddlAccounts(std::wstring(l_szNul, std::size(l_szNul) - 1)), L"");
     EXPECT_TRUE(Logged("Account not found, the access is not applied: Nobody"));
 }
 
