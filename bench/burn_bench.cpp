@@ -1,43 +1,194 @@
-// Burns a staging folder of 600 MB in 20,000 files onto the emulated DVD writer and compares it,
-// and times the image tool on the same folder. Run by hand:
-//   build/bench/bench_burn_bench [megabytes] [files]
-// Prints the burn's time against the tool's (goal: 1.3 or better) and the verification's
-// throughput (goal: 300 MB/s or more with a warm cache).
+// The disc image and the verification of a burn, on a staging folder of 600 MB in 20,000
+// files (200 folders of 100), in interleaved rounds (Rounds.h). Run by hand:
+//   build/bench/bench_burn_bench [megabytes] [files] [rounds]
+// (1) The image build: the tree laid out and its image written to a file, beside
+//     `xorriso -as mkisofs -J -R` writing its image of the same folder. Both images are
+//     extracted after the last round and compared with the folder.
+// (2) The verification of the written disc (burn::FileComparator, warm caches), beside the
+//     same files compared on the host with plain reads: what the machine allows.
+// (3) Both again for one file of 400 MB.
+// The whole burn (image, write through the recording library, read-back of the disc into the
+// drive letter) is timed once for the record.
 
-#include "burn/imapi/BurnImapi.h"
-#include "burn/imapi/CDirObject.h"
+#include "bench/Rounds.h"
+#include "burn/FileComparator.h"
+#include "tests/support/BurnFixture.h"
 #include "tests/support/TestMachine.h"
 #include "win/burn/DiscView.h"
 #include "win/burn/DiscWriter.h"
 #include "win/burn/ImageBuilder.h"
 #include "win/burn/Recorders.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point p_a, Clock::time_point p_b) {
-    return std::chrono::duration<double>(p_b - p_a).count();
+const wchar_t* const kStaging = L"C:\\Temp\\qvn1";
+
+// The builder's image of the staging folder, written to a host file as the tool writes its.
+bool WriteOurImage(const std::string& p_strHostImage) {
+    win::burn::ImageBuilder l_builder;
+    l_builder.SetVolumeName(L"BENCH");
+    std::shared_ptr<win::burn::ImageStream> l_pImage;
+    if (l_builder.AddTree(L"", kStaging, false) || l_builder.Build(l_pImage)) return false;
+    int l_fd = ::open(p_strHostImage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (l_fd < 0) return false;
+    static std::vector<char> s_buffer(1 << 20);
+    std::wstring l_strError;
+    bool l_bOk = true;
+    for (;;) {
+        win::DWORD l_nRead = 0;
+        if (l_pImage->Read(s_buffer.data(), static_cast<win::DWORD>(s_buffer.size()), l_nRead,
+                           l_strError)) {
+            l_bOk = false;
+            break;
+        }
+        if (l_nRead == 0) break;
+        if (::write(l_fd, s_buffer.data(), l_nRead) != static_cast<ssize_t>(l_nRead)) {
+            l_bOk = false;
+            break;
+        }
+    }
+    ::close(l_fd);
+    return l_bOk;
 }
 
-class TimedBurner : public burn::BurnImapi {
-public:
-    void CompareFiles() override {
-        m_written = Clock::now();
-        burn::BurnImapi::CompareFiles();
-        m_compared = Clock::now();
+bool CheckImage(const char* p_pszSide, const std::string& p_strImage, const std::string& p_strOut,
+                const std::string& p_strStaging) {
+    fs::remove_all(p_strOut);
+    const bool l_bExtracted = qvtest::ExtractImage(p_strImage, p_strOut);
+    const auto l_differences = qvtest::TreeDifferences(p_strStaging, p_strOut);
+    for (size_t l_i = 0; l_i < l_differences.size() && l_i < 3; ++l_i)
+        std::printf("    %s\n", l_differences[l_i].c_str());
+    const bool l_bSame = l_bExtracted && l_differences.empty();
+    std::printf("  %s image: %s\n", p_pszSide,
+                l_bSame ? "holds the folder, byte for byte" : "DIFFERENT");
+    fs::remove_all(p_strOut);
+    return l_bSame;
+}
+
+// The staging folder's file pairs compared with plain host reads of 1 MiB.
+void CompareOnHost(const std::vector<std::pair<std::string, std::string>>& p_pairs) {
+    static std::vector<char> s_a(1 << 20), s_b(1 << 20);
+    for (const auto& l_pair : p_pairs) {
+        int l_fdA = ::open(l_pair.first.c_str(), O_RDONLY | O_CLOEXEC);
+        int l_fdB = ::open(l_pair.second.c_str(), O_RDONLY | O_CLOEXEC);
+        bool l_bSame = l_fdA >= 0 && l_fdB >= 0;
+        while (l_bSame) {
+            const ssize_t l_nA = ::read(l_fdA, s_a.data(), s_a.size());
+            const ssize_t l_nB = ::read(l_fdB, s_b.data(), s_b.size());
+            l_bSame = l_nA == l_nB && l_nA >= 0 &&
+                      std::memcmp(s_a.data(), s_b.data(), static_cast<size_t>(l_nA)) == 0;
+            if (l_nA <= 0) break;
+        }
+        if (l_fdA >= 0) ::close(l_fdA);
+        if (l_fdB >= 0) ::close(l_fdB);
+        if (!l_bSame) std::fprintf(stderr, "host compare: %s differs\n", l_pair.first.c_str());
     }
-    Clock::time_point m_written, m_compared;
-};
+}
+
+std::vector<std::pair<std::string, std::string>> FilePairs(const std::string& p_strStaging,
+                                                           const std::string& p_strView) {
+    std::vector<std::pair<std::string, std::string>> l_pairs;
+    for (const auto& l_entry : fs::recursive_directory_iterator(p_strStaging))
+        if (l_entry.is_regular_file())
+            l_pairs.emplace_back(l_entry.path().string(),
+                                 p_strView + "/" +
+                                     l_entry.path().lexically_relative(p_strStaging).string());
+    return l_pairs;
+}
+
+bool Verify() {
+    try {
+        burn::FileComparator l_comparator(L"F:\\", kStaging, nullptr);
+        l_comparator.Run();
+        return true;
+    } catch (const std::exception& p_e) {
+        std::printf("verification failed: %s\n", p_e.what());
+        return false;
+    }
+}
+
+// Image rounds, then the disc written once and verification rounds. False when a result is
+// wrong.
+bool Measure(const char* p_pszTitle, qvtest::TestMachine& p_machine, unsigned long long p_nBytes,
+             int p_nRounds) {
+    const std::string l_strStaging = p_machine.HostPath(kStaging);
+    const std::string l_strOurs = p_machine.HostPath(L"C:\\Temp\\ours.iso");
+    const std::string l_strTool = p_machine.HostPath(L"C:\\Temp\\tool.iso");
+    const std::string l_strCommand = "xorriso -as mkisofs -J -R -quiet -o '" + l_strTool + "' '" +
+                                     l_strStaging + "' >/dev/null 2>&1";
+    bool l_bGood = true;
+    auto l_warm = [&] { qvbench::ReadTree(l_strStaging); };
+    qvbench::Side l_ours{"image build", [&] { fs::remove(l_strOurs); },
+                         [&] {
+                             if (!WriteOurImage(l_strOurs)) std::printf("image build failed\n");
+                         }};
+    qvbench::Side l_tool{"xorriso", [&] { fs::remove(l_strTool); },
+                         [&] {
+                             if (std::system(l_strCommand.c_str()) != 0)
+                                 std::printf("the image tool failed\n");
+                         }};
+    std::printf("%s: image build\n", p_pszTitle);
+    qvbench::PrintPaired("image build / xorriso -as mkisofs -J -R",
+                         qvbench::RunPaired(p_nRounds, l_ours, l_tool, l_warm));
+    const std::string l_strOut = p_machine.HostPath(L"C:\\Temp\\extracted");
+    l_bGood = CheckImage("our", l_strOurs, l_strOut, l_strStaging) && l_bGood;
+    l_bGood = CheckImage("the tool's", l_strTool, l_strOut, l_strStaging) && l_bGood;
+    fs::remove(l_strOurs);
+    fs::remove(l_strTool);
+
+    // The disc written once, as a burn writes it.
+    win::burn::InsertMedia(L'F', win::burn::MediaKind::DvdPlusR);
+    const auto l_start = Clock::now();
+    win::burn::ImageBuilder l_builder;
+    std::shared_ptr<win::burn::ImageStream> l_pImage;
+    win::burn::WriteOptions l_options;
+    std::wstring l_strError;
+    if (l_builder.AddTree(L"", kStaging, false) || l_builder.Build(l_pImage) ||
+        win::burn::WriteImage(L'F', *l_pImage, l_options, l_strError)) {
+        std::printf("the disc write failed\n");
+        return false;
+    }
+    const double l_dBurn = std::chrono::duration<double>(Clock::now() - l_start).count();
+    const double l_dView = qvbench::Seconds([] { win::burn::RefreshDiscView(L'F'); });
+    std::printf("  disc write once: %.2f s with the read-back into the drive letter "
+                "(the read-back alone %.2f s); load %.1f\n",
+                l_dBurn, l_dView, qvbench::LoadAverage());
+
+    const std::string l_strView = win::burn::ViewHostPath(L'F');
+    const auto l_pairs = FilePairs(l_strStaging, l_strView);
+    auto l_warmBoth = [&] {
+        qvbench::ReadTree(l_strStaging);
+        qvbench::ReadTree(l_strView);
+    };
+    bool l_bVerified = true;
+    qvbench::Side l_verify{"verification", [] {}, [&] { l_bVerified = Verify() && l_bVerified; }};
+    qvbench::Side l_host{"host reads", [] {}, [&] { CompareOnHost(l_pairs); }};
+    std::printf("%s: verification of %zu files\n", p_pszTitle, l_pairs.size());
+    const qvbench::Paired l_rounds = qvbench::RunPaired(p_nRounds, l_verify, l_host, l_warmBoth);
+    qvbench::PrintPaired("verification / host reads", l_rounds);
+    const qvbench::Spread l_ourTime = qvbench::SpreadOf(l_rounds.ours);
+    const qvbench::Spread l_hostTime = qvbench::SpreadOf(l_rounds.peer);
+    std::printf("  verification %.0f MB/s (%.0f to %.0f), host reads %.0f MB/s (%.0f to %.0f)\n",
+                p_nBytes / 1e6 / l_ourTime.dMedian, p_nBytes / 1e6 / l_ourTime.dHigh,
+                p_nBytes / 1e6 / l_ourTime.dLow, p_nBytes / 1e6 / l_hostTime.dMedian,
+                p_nBytes / 1e6 / l_hostTime.dHigh, p_nBytes / 1e6 / l_hostTime.dLow);
+    if (!l_bVerified) std::printf("  the verification found a difference\n");
+    return l_bGood && l_bVerified;
+}
 
 } // namespace
 
@@ -45,12 +196,13 @@ int main(int argc, char** argv) {
     const unsigned long long l_nMegabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 600;
     const unsigned l_nFiles =
         argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 20000;
+    const int l_nRounds = qvbench::RoundsArgument(argc, argv, 3);
     const unsigned long long l_nBytes = l_nMegabytes * 1000 * 1000;
 
     qvtest::TestMachine l_machine("[Recorder F]\nMedia=DVD+R\n");
-    const std::string l_strStaging = l_machine.HostPath(L"C:\\Temp\\qvn1");
-    std::filesystem::create_directories(l_strStaging);
-    // 200 folders of 100 files; sizes vary around the mean so that sectors are not all full.
+    const std::string l_strStaging = l_machine.HostPath(kStaging);
+    fs::create_directories(l_strStaging);
+    // Sizes vary around the mean so that sectors are not all full.
     const unsigned long long l_nMean = l_nBytes / l_nFiles;
     std::vector<char> l_block(2 * l_nMean + 4096);
     for (size_t l_i = 0; l_i < l_block.size(); ++l_i)
@@ -58,94 +210,24 @@ int main(int argc, char** argv) {
     unsigned long long l_nWritten = 0;
     for (unsigned l_i = 0; l_i < l_nFiles; ++l_i) {
         const std::string l_strDir = l_strStaging + "/Folder " + std::to_string(l_i / 100);
-        if (l_i % 100 == 0) std::filesystem::create_directories(l_strDir);
+        if (l_i % 100 == 0) fs::create_directories(l_strDir);
         const unsigned long long l_nSize = l_nMean / 2 + (l_i * 7919ull) % (l_nMean + 1);
         std::ofstream(l_strDir + "/Datei " + std::to_string(l_i) + ".dat", std::ios::binary)
             .write(l_block.data() + (l_i % 1024), static_cast<std::streamsize>(l_nSize));
         l_nWritten += l_nSize;
     }
     std::printf("staging: %u files, %.1f MB\n", l_nFiles, l_nWritten / 1e6);
+    bool l_bGood = Measure("many files", l_machine, l_nWritten, l_nRounds);
 
-    // The image tool on the same folder, its image into the machine's temporary folder.
-    const std::string l_strToolImage = l_machine.HostPath(L"C:\\Temp\\tool.iso");
-    const std::string l_strCommand = "xorriso -as mkisofs -J -R -quiet -o '" + l_strToolImage +
-                                     "' '" + l_strStaging + "' >/dev/null 2>&1";
-    const auto l_toolStart = Clock::now();
-    const int l_nToolResult = std::system(l_strCommand.c_str());
-    const double l_dTool = Seconds(l_toolStart, Clock::now());
-    std::filesystem::remove(l_strToolImage);
-    if (l_nToolResult != 0) std::printf("the image tool failed (%d)\n", l_nToolResult);
-
-    TimedBurner l_burner;
-    l_burner.SetSourceFolder(L"C:\\Temp\\qvn1\\");
-    l_burner.SetVolumeName(L"BENCH");
-    const auto l_start = Clock::now();
-    try {
-        l_burner.Burn();
-    } catch (const std::exception& p_e) {
-        std::printf("burn failed: %s\n", p_e.what());
-        return 1;
-    }
-    const double l_dBurn = Seconds(l_start, l_burner.m_written);
-    const double l_dCompare = Seconds(l_burner.m_written, l_burner.m_compared);
-
-    // The read-back of the disc into the drive letter is part of the burn; timed alone too.
-    const auto l_viewStart = Clock::now();
-    win::burn::RefreshDiscView(L'F');
-    const double l_dView = Seconds(l_viewStart, Clock::now());
-    const unsigned long long l_nImage = std::filesystem::file_size(win::burn::ImageHostPath(L'F'));
-
-    std::printf("image tool (xorriso -as mkisofs -J -R): %.2f s\n", l_dTool);
-    std::printf(
-        "burn (image, write, read-back view):    %.2f s  (image %.1f MB; view alone %.2f s)\n",
-        l_dBurn, l_nImage / 1e6, l_dView);
-    std::printf("ratio burn / tool:                      %.2f  (goal 1.3 or better)\n",
-                l_dBurn / l_dTool);
-    std::printf("verification:                           %.2f s, %.0f MB/s  (goal 300 MB/s)\n",
-                l_dCompare, l_nWritten / 1e6 / l_dCompare);
-
-    // The burn's parts, through the recorder layer alone, onto a fresh disc.
-    win::burn::InsertMedia(L'F', win::burn::MediaKind::DvdPlusR);
-    auto l_t0 = Clock::now();
-    { burn::CDirObject l_walk(L"C:\\Temp\\qvn1"); }
-    auto l_t1 = Clock::now();
-    win::burn::ImageBuilder l_builder;
-    l_builder.AddTree(L"", L"C:\\Temp\\qvn1", false);
-    std::shared_ptr<win::burn::ImageStream> l_pImage;
-    l_builder.Build(l_pImage);
-    auto l_t2 = Clock::now();
-    const std::clock_t l_cpu0 = std::clock();
-    win::burn::WriteOptions l_options;
-    std::wstring l_strError;
-    win::burn::WriteImage(L'F', *l_pImage, l_options, l_strError);
-    auto l_t3 = Clock::now();
-    const double l_dCpu = static_cast<double>(std::clock() - l_cpu0) / CLOCKS_PER_SEC;
-    std::printf(
-        "parts: folder walk %.2f s, image tree %.2f s, write with view %.2f s (cpu %.2f s)\n",
-        Seconds(l_t0, l_t1), Seconds(l_t1, l_t2), Seconds(l_t2, l_t3), l_dCpu);
-    // One file of several hundred MB, burned and compared on a fresh disc.
+    fs::remove_all(l_strStaging);
+    fs::create_directories(l_strStaging);
     {
-        std::filesystem::remove_all(l_strStaging);
-        std::filesystem::create_directories(l_strStaging);
         std::ofstream l_big(l_strStaging + "/Große Datei.bin", std::ios::binary);
         for (unsigned long long l_n = 0; l_n < 400ull * 1000 * 1000; l_n += l_block.size())
             l_big.write(l_block.data(), static_cast<std::streamsize>(l_block.size()));
     }
-    win::burn::InsertMedia(L'F', win::burn::MediaKind::DvdPlusR);
-    TimedBurner l_bigBurner;
-    l_bigBurner.SetSourceFolder(L"C:\\Temp\\qvn1\\");
-    const auto l_bigStart = Clock::now();
-    try {
-        l_bigBurner.Burn();
-    } catch (const std::exception& p_e) {
-        std::printf("burn of the large file failed: %s\n", p_e.what());
-        return 1;
-    }
-    std::printf("one large file (%.0f MB): burn %.2f s, verification %.0f MB/s\n",
-                std::filesystem::file_size(l_strStaging + "/Große Datei.bin") / 1e6,
-                Seconds(l_bigStart, l_bigBurner.m_written),
-                std::filesystem::file_size(l_strStaging + "/Große Datei.bin") / 1e6 /
-                    Seconds(l_bigBurner.m_written, l_bigBurner.m_compared));
-
-    return 0;
+    l_bGood = Measure("one large file", l_machine, fs::file_size(l_strStaging + "/Große Datei.bin"),
+                      l_nRounds) &&
+              l_bGood;
+    return l_bGood ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Profile-function speed on a 500-line file: every call reads the file afresh, so a read costs
-// the path lookup, the read and the parse. Run by hand: build/bench/bench_ini_bench
+// the path lookup, the read and the parse. Each figure is the median of rounds of 1,000 calls
+// (Rounds.h), with its spread. Run by hand: build/bench/bench_ini_bench [rounds]
 
+#include "bench/Rounds.h"
 #include "tests/support/TestMachine.h"
 #include "win/Windows.h"
 
@@ -34,7 +36,8 @@ template <typename F> double MicrosPerCall(int p_nCalls, F p_call) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int l_nRounds = qvbench::RoundsArgument(argc, argv, 1);
     qvtest::TestMachine l_machine;
     l_machine.WriteFile(kFile, FiveHundredLines());
     wchar_t l_sz[260];
@@ -52,11 +55,22 @@ int main() {
         std::wstring l_strKey = L"Key" + std::to_wstring((p_n * 3) % 49);
         win::WritePrivateProfileString(l_strSection.c_str(), l_strKey.c_str(), L"written", kFile);
     };
-    l_read(0); // warm the host's caches
-    std::printf("500-line file, 100 calls each\n");
-    std::printf("GetPrivateProfileString   %8.1f us/call\n", MicrosPerCall(100, l_read));
-    std::printf("GetPrivateProfileInt      %8.1f us/call\n", MicrosPerCall(100, l_readInt));
-    std::printf("WritePrivateProfileString %8.1f us/call (temporary file, fsync, rename)\n",
-                MicrosPerCall(100, l_write));
+    wchar_t l_szCheck[260];
+    win::GetPrivateProfileString(L"Section3", L"key17", L"", l_szCheck, 260, kFile);
+    if (std::wstring(l_szCheck) != L"value of key 17 in section 3") {
+        std::printf("GetPrivateProfileString read a wrong value\n");
+        return 1;
+    }
+    auto l_print = [&](const char* p_pszName, int p_nCalls, auto p_call) {
+        const qvbench::Spread l_us =
+            qvbench::RunAlone(l_nRounds, [&] { return MicrosPerCall(p_nCalls, p_call); });
+        std::printf("%-26s %8.2f us/call (%.2f to %.2f)\n", p_pszName, l_us.dMedian, l_us.dLow,
+                    l_us.dHigh);
+    };
+    std::printf("500-line file, %d rounds; load %.1f\n", l_nRounds, qvbench::LoadAverage());
+    l_print("GetPrivateProfileString", 1000, l_read);
+    l_print("GetPrivateProfileInt", 1000, l_readInt);
+    l_print("WritePrivateProfileString", 50, l_write);
+    std::printf("(a write: temporary file, fsync, rename); load %.1f\n", qvbench::LoadAverage());
     return 0;
 }

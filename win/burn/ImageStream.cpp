@@ -4,6 +4,8 @@
 
 #include <libburn/libburn.h>
 
+#include <algorithm>
+
 namespace win::burn {
 
 namespace {
@@ -48,7 +50,10 @@ DWORD ImageStream::Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead, std::ws
     };
     auto* l_p = static_cast<unsigned char*>(p_pBuffer);
     while (p_nRead < p_nBytes && m_nPosition < m_nSize) {
-        int l_nWant = static_cast<int>(std::min<ULONGLONG>(p_nBytes - p_nRead, 65536));
+        // Never past the end: the image library answers a read it cannot fill whole with
+        // nothing, which would lose the image's last bytes.
+        int l_nWant = static_cast<int>(
+            std::min<ULONGLONG>({p_nBytes - p_nRead, 65536, m_nSize - m_nPosition}));
         ::burn::burn_source* l_pSource = SourceOf(m_pSource);
         int l_n = l_pSource->read ? l_pSource->read(l_pSource, l_p + p_nRead, l_nWant)
                                   : l_pSource->read_xt(l_pSource, l_p + p_nRead, l_nWant);
@@ -57,7 +62,11 @@ DWORD ImageStream::Read(void* p_pBuffer, DWORD p_nBytes, DWORD& p_nRead, std::ws
             p_strError = L"the image could not be produced";
             return ERROR_READ_FAULT;
         }
-        if (l_n == 0) break;
+        if (l_n == 0) {
+            if (DWORD l_dw = l_fail()) return l_dw;
+            p_strError = L"the image ended before its length";
+            return ERROR_READ_FAULT;
+        }
         p_nRead += static_cast<DWORD>(l_n);
         m_nPosition += static_cast<ULONGLONG>(l_n);
     }

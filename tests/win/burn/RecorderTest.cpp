@@ -105,6 +105,31 @@ TEST_F(RecorderTest, BurnsAValidIsoAndJolietImageAndTheDriveShowsItsFiles) {
     EXPECT_EQ(Write(*l_pAgain), win::ERROR_WRITE_PROTECT);
 }
 
+TEST_F(RecorderTest, AnImageReadInBlocksThatOverrunItsEndGivesItsLastBytes) {
+    Machine("DVD+R");
+    // 300,000 bytes leave an image that no 1 MiB read ends evenly.
+    m_pMachine->WriteFile(L"C:\\Temp\\CD\\last.bin", std::string(300000, 'z'));
+    std::shared_ptr<ImageStream> l_pImage;
+    ASSERT_EQ(Build(l_pImage), win::ERROR_SUCCESS);
+    const std::string l_strImage = m_pMachine->HostPath(L"C:\\Temp\\image.iso");
+    {
+        std::ofstream l_out(l_strImage, std::ios::binary);
+        std::vector<char> l_buffer(1 << 20);
+        DWORD l_nRead = 0;
+        do {
+            ASSERT_EQ(l_pImage->Read(l_buffer.data(), static_cast<DWORD>(l_buffer.size()), l_nRead,
+                                     m_strError),
+                      win::ERROR_SUCCESS)
+                << m_strError;
+            l_out.write(l_buffer.data(), l_nRead);
+        } while (l_nRead > 0);
+    }
+    EXPECT_EQ(std::filesystem::file_size(l_strImage), l_pImage->Size());
+    const std::string l_strOut = m_pMachine->HostPath(L"C:\\Temp\\out");
+    ASSERT_TRUE(qvtest::ExtractImage(l_strImage, l_strOut));
+    EXPECT_TRUE(qvtest::TreeDifferences(m_pMachine->HostPath(L"C:\\Temp\\CD"), l_strOut).empty());
+}
+
 TEST_F(RecorderTest, NoDiscAndReaderAreRefusedBeforeWriting) {
     Machine("none");
     m_pMachine->WriteFile(L"C:\\Temp\\CD\\a.txt", "a");
