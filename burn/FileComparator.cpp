@@ -5,6 +5,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/PumpMessages.h"
+#include "win/fs/Files.h"
 #include "win/text/Encoding.h"
 #include "win/ui/MessageBox.h"
 
@@ -75,13 +76,27 @@ void FileComparator::RunFiles() {
     }
     const int l_nTotalCount = l_dir.GetNumberOfFiles();
     QV_LOG_VALUE(0, l_nTotalCount);
+    // The files of one folder follow each other: each side's folder is looked up once.
+    win::fs::FolderReader l_sourceFolder, l_discFolder;
+    auto l_verify = [&](const std::wstring& p_strSource, const std::wstring& p_strDisc) {
+        const size_t l_nSource = p_strSource.find_last_of(L"\\/");
+        const size_t l_nDisc = p_strDisc.find_last_of(L"\\/");
+        if (l_nSource == std::wstring::npos || l_nDisc == std::wstring::npos)
+            return utilities::Verify(p_strSource, p_strDisc);
+        const std::wstring l_strSourceFolder = p_strSource.substr(0, l_nSource);
+        const std::wstring l_strDiscFolder = p_strDisc.substr(0, l_nDisc);
+        if (l_sourceFolder.Folder() != l_strSourceFolder) l_sourceFolder.Open(l_strSourceFolder);
+        if (l_discFolder.Folder() != l_strDiscFolder) l_discFolder.Open(l_strDiscFolder);
+        return utilities::Verify(l_sourceFolder, p_strSource.substr(l_nSource + 1), l_discFolder,
+                                 p_strDisc.substr(l_nDisc + 1));
+    };
     for (int l_i = 0; l_i < l_nTotalCount; ++l_i) {
         const std::wstring l_strSource = l_dir.GetIdxedFilename(l_i);
         const std::wstring l_strDisc = DiscPathOf(l_strSource, m_strSourceDir, m_strBackupDrive);
         PumpMessages();
         // A disc path that cannot be formed is a difference: comparing the source with itself
         // would pass whatever the disc holds.
-        while (l_strDisc.empty() || !utilities::Verify(l_strSource, l_strDisc)) {
+        while (l_strDisc.empty() || !l_verify(l_strSource, l_strDisc)) {
             const std::wstring l_strText =
                 L"Verify error:\n" + l_strSource + L"\n" +
                 (l_strDisc.empty() ? L"(no place on the disc)" : l_strDisc);
@@ -96,6 +111,9 @@ void FileComparator::RunFiles() {
                 QV_LOG_ERROR(L"Canceled");
                 ThrowCanceled();
             }
+            // The disc may have been put back: its folders are looked up again.
+            l_sourceFolder.Close();
+            l_discFolder.Close();
             PumpMessages();
             if (m_pCancel && m_pCancel->load()) {
                 QV_LOG_ERROR(L"Canceled");

@@ -7,6 +7,7 @@
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
 #include "win/net/NetUse.h"
+#include "win/text/Encoding.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -53,6 +54,20 @@ bool SharingAllows(const OpenRecord& p_existing, DWORD p_dwAccess, DWORD p_dwSha
         return true;
     };
     return l_allows(p_existing.dwShare, p_dwAccess) && l_allows(p_dwShare, p_existing.dwAccess);
+}
+
+// Takes the open's place among the open files of this process, unless Windows' sharing rule
+// refuses it; false for a sharing violation.
+bool TakeShare(const struct stat& p_st, DWORD p_dwAccess, DWORD p_dwShare,
+               std::list<OpenRecord>::iterator& p_record) {
+    std::lock_guard<std::mutex> l_lock(OpenMutex());
+    for (const auto& l_r : OpenFiles())
+        if (l_r.dev == p_st.st_dev && l_r.ino == p_st.st_ino &&
+            !SharingAllows(l_r, p_dwAccess, p_dwShare))
+            return false;
+    p_record = OpenFiles().insert(OpenFiles().end(),
+                                  OpenRecord{p_st.st_dev, p_st.st_ino, p_dwAccess, p_dwShare});
+    return true;
 }
 
 class FileObject : public HandleObject {
@@ -122,6 +137,82 @@ std::string HostPathOf(HANDLE p_hFile) {
     return l_pFile ? l_pFile->m_strHost : std::string();
 }
 
+FolderReader::~FolderReader() {
+    Close();
+}
+
+void FolderReader::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_strFolder.clear();
+    m_strHost.clear();
+    m_room = DriveRoom();
+}
+
+DWORD FolderReader::Open(const std::wstring& p_strFolder) {
+    Close();
+    m_strFolder = p_strFolder;
+    while (!m_strFolder.empty() && (m_strFolder.back() == L'\\' || m_strFolder.back() == L'/'))
+        m_strFolder.pop_back();
+    path::Mapped l_mapped;
+    if (DWORD l_dw = path::Map(p_strFolder, l_mapped)) return l_dw;
+    if (!l_mapped.bExists) return ERROR_PATH_NOT_FOUND;
+    if (!l_mapped.bIsDirectory) return ERROR_DIRECTORY;
+    // A share's connection is looked at by every open: left to CreateFile.
+    if (l_mapped.nShareTree) return ERROR_SUCCESS;
+    m_fd = ::open(l_mapped.strHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) return Win32FromErrno(errno);
+    m_strHost = l_mapped.strHost;
+    m_room = DriveRoom::Of(l_mapped.full);
+    return ERROR_SUCCESS;
+}
+
+HANDLE FolderReader::OpenFile(const std::wstring& p_strName, DWORD p_dwShare, DWORD p_dwFlags,
+                              ULONGLONG* p_pnSize) const {
+    auto l_viaPath = [&] {
+        HANDLE l_h = CreateFile((m_strFolder + L"\\" + p_strName).c_str(), GENERIC_READ, p_dwShare,
+                                nullptr, OPEN_EXISTING, p_dwFlags, nullptr);
+        LARGE_INTEGER l_size;
+        if (l_h != INVALID_HANDLE_VALUE && p_pnSize) {
+            if (!GetFileSizeEx(l_h, &l_size)) {
+                const DWORD l_dw = GetLastError();
+                CloseHandle(l_h);
+                return Fail(l_dw, INVALID_HANDLE_VALUE);
+            }
+            *p_pnSize = static_cast<ULONGLONG>(l_size.QuadPart);
+            SetLastError(ERROR_SUCCESS);
+        }
+        return l_h;
+    };
+    // Only a plain name the folder holds as given is opened here; what the path map would
+    // change or refuse (dots, blanks, devices, links, another case) goes its own way.
+    if (m_fd < 0 || p_strName.empty() || (p_dwFlags & FILE_FLAG_DELETE_ON_CLOSE) ||
+        p_strName.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos || p_strName.back() == L'.' ||
+        p_strName.back() == L' ' || path::IsReservedDeviceName(p_strName))
+        return l_viaPath();
+    for (wchar_t l_ch : p_strName)
+        if (l_ch < 32) return l_viaPath();
+    const std::string l_strName = text::WideToUtf8(p_strName);
+    int l_fd = ::openat(m_fd, l_strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (l_fd < 0) return l_viaPath();
+    struct stat l_st;
+    if (::fstat(l_fd, &l_st) != 0 || !S_ISREG(l_st.st_mode)) {
+        ::close(l_fd);
+        return l_viaPath();
+    }
+    std::list<OpenRecord>::iterator l_record;
+    if (!TakeShare(l_st, FILE_READ_DATA, p_dwShare, l_record)) {
+        ::close(l_fd);
+        return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
+    }
+    auto l_pFile = std::make_shared<FileObject>(l_fd, m_strHost + "/" + l_strName, l_record, false,
+                                                false, m_room, 0);
+    HANDLE l_h = RegisterHandle(l_pFile);
+    if (p_pnSize) *p_pnSize = static_cast<ULONGLONG>(l_st.st_size);
+    SetLastError(ERROR_SUCCESS);
+    return l_h;
+}
+
 } // namespace fs
 
 HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p_dwShareMode,
@@ -147,9 +238,8 @@ HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p
     if (l_mapped.bExists) {
         if (p_dwCreationDisposition == CREATE_NEW)
             return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
-        struct stat l_st;
-        if (::stat(l_mapped.strHost.c_str(), &l_st) != 0)
-            return Fail(Win32FromErrno(errno), INVALID_HANDLE_VALUE);
+        struct stat l_st = {};
+        l_st.st_mode = l_mapped.nHostMode; // as the path map found it
         if ((l_bWrite || l_bTruncates) && (fs::AttributesFromStat(l_st) & FILE_ATTRIBUTE_READONLY))
             return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     } else if (!l_bCreates) {
@@ -173,18 +263,10 @@ HANDLE CreateFile(const wchar_t* p_pszFileName, DWORD p_dwDesiredAccess, DWORD p
     struct stat l_st;
     ::fstat(l_fd, &l_st);
     std::list<OpenRecord>::iterator l_record;
-    {
-        std::lock_guard<std::mutex> l_lock(OpenMutex());
-        for (const auto& l_r : OpenFiles()) {
-            if (l_r.dev == l_st.st_dev && l_r.ino == l_st.st_ino &&
-                !SharingAllows(l_r, l_dwAccess, p_dwShareMode)) {
-                ::close(l_fd);
-                if (!l_mapped.bExists) ::unlink(l_mapped.strHost.c_str());
-                return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
-            }
-        }
-        l_record = OpenFiles().insert(
-            OpenFiles().end(), OpenRecord{l_st.st_dev, l_st.st_ino, l_dwAccess, p_dwShareMode});
+    if (!TakeShare(l_st, l_dwAccess, p_dwShareMode, l_record)) {
+        ::close(l_fd);
+        if (!l_mapped.bExists) ::unlink(l_mapped.strHost.c_str());
+        return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
     }
     if (l_mapped.bExists && l_bTruncates) {
         if (::ftruncate(l_fd, 0) != 0) {

@@ -3,6 +3,7 @@
 // and error codes.
 
 #include "win/core/Types.h"
+#include "win/fs/DriveRoom.h"
 #include "win/fs/FileTypes.h"
 
 #include <string>
@@ -39,6 +40,36 @@ bool IsLockedAgainst(const std::string& p_strHost, DWORD p_dwShareNeeded);
 bool IsLockedAgainst(const struct stat& p_st, DWORD p_dwShareNeeded);
 // The host path behind an open file handle; empty for another handle.
 std::string HostPathOf(HANDLE p_hFile);
+
+// A folder of the machine looked up once, in which files are then opened for reading by name
+// without looking the folder's path up again, as Windows opens a file relative to a directory
+// handle: for a caller that reads many files of one folder. An open answers as CreateFile of
+// the folder's path and the name with OPEN_EXISTING would (sharing, codes); a name that the
+// folder does not hold exactly as given, a host link and a share that asks for a logon take
+// CreateFile's own way. The folder stays the one found while the reader lives.
+class FolderReader {
+public:
+    FolderReader() = default;
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // Finds the folder; a Win32 code (the reader then opens every file through CreateFile).
+    DWORD Open(const std::wstring& p_strFolder);
+    void Close();
+    // The folder as given to Open, without a trailing separator; empty while none is open.
+    const std::wstring& Folder() const { return m_strFolder; }
+    // CreateFile(folder\name, GENERIC_READ, p_dwShare, nullptr, OPEN_EXISTING, p_dwFlags);
+    // p_pnSize, when given, receives the file's length as it was opened (GetFileSizeEx).
+    HANDLE OpenFile(const std::wstring& p_strName, DWORD p_dwShare, DWORD p_dwFlags,
+                    ULONGLONG* p_pnSize = nullptr) const;
+
+private:
+    std::wstring m_strFolder;
+    std::string m_strHost;
+    int m_fd = -1;
+    DriveRoom m_room;
+};
 } // namespace fs
 
 } // namespace win

@@ -1,5 +1,7 @@
 #include "win/machine/MachineState.h"
 
+#include "win/machine/FolderCache.h"
+
 namespace win::machine {
 
 namespace {
@@ -24,6 +26,7 @@ std::shared_ptr<MachineState> State() {
 void SetState(std::shared_ptr<MachineState> p_pState) {
     std::lock_guard<std::mutex> l_lock(StateMutex());
     StateSlot() = std::move(p_pState);
+    path::cache::Clear(); // what the last machine's folders were is no answer for the next
 }
 
 } // namespace win::machine

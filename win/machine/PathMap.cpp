@@ -1,6 +1,7 @@
 #include "win/machine/PathMap.h"
 
 #include "win/core/Errors.h"
+#include "win/machine/FolderCache.h"
 #include "win/machine/MachineState.h"
 #include "win/net/NetUse.h"
 #include "win/text/Encoding.h"
@@ -42,30 +43,33 @@ std::wstring StripTrailingDotsAndBlanks(const std::wstring& p_str) {
     return p_str.substr(0, l_n);
 }
 
-// Finds the element's stored name in the host folder: the exact name first, then a scan
-// without regard to case. Returns false when there is none.
-bool FindElement(const std::string& p_strDir, const std::wstring& p_strElement,
-                 std::string& p_strFound) {
+// Finds the element's stored name in the host folder p_strDir: the exact name first, then the
+// folder's listing without regard to case. p_pDir is the folder's statx (links followed) when
+// the caller has it. Gives the entry's own statx (a link not followed). False when there is
+// none.
+bool FindElement(const std::string& p_strDir, const cache::HostStat* p_pDir,
+                 const std::wstring& p_strElement, std::string& p_strFound, cache::HostStat& p_st) {
     std::string l_strExact = text::WideToUtf8(p_strElement);
-    struct stat l_st;
-    if (::lstat((p_strDir + "/" + l_strExact).c_str(), &l_st) == 0) {
-        p_strFound = l_strExact;
+    if (cache::StatHost(p_strDir + "/" + l_strExact, false, p_st)) {
+        p_strFound = std::move(l_strExact);
         return true;
     }
-    DIR* l_pDir = ::opendir(p_strDir.c_str());
-    if (!l_pDir) return false;
-    bool l_bFound = false;
-    while (dirent* l_pEntry = ::readdir(l_pDir)) {
-        std::string l_strName = l_pEntry->d_name;
-        if (l_strName == "." || l_strName == "..") continue;
-        if (text::EqualNoCase(text::Utf8ToWide(l_strName), p_strElement)) {
-            p_strFound = l_strName;
-            l_bFound = true;
-            break;
-        }
+    cache::HostStat l_dir;
+    if (!p_pDir) {
+        if (!cache::StatHost(p_strDir, true, l_dir)) return false;
+        p_pDir = &l_dir;
     }
-    ::closedir(l_pDir);
-    return l_bFound;
+    std::shared_ptr<const cache::Listing> l_pListing = cache::ListFolder(p_strDir, *p_pDir);
+    if (!l_pListing) return false;
+    const std::wstring l_strFolded = text::ToUpper(p_strElement);
+    for (size_t l_i = 0; l_i < l_pListing->names.size(); ++l_i) {
+        if (l_pListing->folded[l_i] != l_strFolded) continue;
+        // Gone since the listing was read: then it is not there.
+        if (!cache::StatHost(p_strDir + "/" + l_pListing->names[l_i], false, p_st)) return false;
+        p_strFound = l_pListing->names[l_i];
+        return true;
+    }
+    return false;
 }
 
 bool IsInside(const std::string& p_strRoot, const std::string& p_strPath) {
@@ -243,12 +247,22 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
     if (!l_pState) return ERROR_NOT_READY;
     const std::string& l_strRoot = l_pState->strRoot;
 
+    // The folder of the last element, when it was found before and is still that folder:
+    // then only the last element is looked up.
+    const size_t l_nElements = p_full.elements.size();
     std::string l_strBase;
+    std::string l_strHost;
+    cache::HostStat l_dir;
+    bool l_bDirKnown = false;
+    size_t l_nFirst = 0;
     if (p_full.bUnc) {
         std::string l_strServers = l_strRoot + "/servers";
         std::string l_strServer, l_strShare;
-        if (!FindElement(l_strServers, p_full.strServer, l_strServer)) return ERROR_BAD_NETPATH;
-        if (!FindElement(l_strServers + "/" + l_strServer, p_full.strShare, l_strShare))
+        cache::HostStat l_st;
+        if (!FindElement(l_strServers, nullptr, p_full.strServer, l_strServer, l_st))
+            return ERROR_BAD_NETPATH;
+        if (!FindElement(l_strServers + "/" + l_strServer, nullptr, p_full.strShare, l_strShare,
+                         l_st))
             return ERROR_BAD_NET_NAME;
         if (p_bNeedConnection && machine::ShareLogon(p_full.strServer, p_full.strShare)) {
             p_out.nShareTree = net::ConnectedTree(p_full.strServer, p_full.strShare);
@@ -256,61 +270,81 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
         }
         l_strBase = l_strServers + "/" + l_strServer + "/" + l_strShare;
         p_out.nDriveType = DRIVE_REMOTE;
+        if (l_nElements >= 2 &&
+            cache::FindFolder(l_strBase, p_full.elements, l_nElements - 1, l_strHost, l_dir)) {
+            l_bDirKnown = true;
+            l_nFirst = l_nElements - 1;
+        }
     } else {
         const auto& l_drive = l_pState->drives[text::FoldCase(p_full.cDrive) - L'A'];
         if (!l_drive) return ERROR_PATH_NOT_FOUND;
-        if (!machine::DriveHasMedium(*l_drive)) return ERROR_NOT_READY;
         l_strBase = l_drive->strHostRoot;
         p_out.bReadOnlyVolume = l_drive->bReadOnly;
         p_out.nDriveType = l_drive->nType;
+        // A folder found inside the drive shows that its medium is there.
+        if (l_nElements >= 2 &&
+            cache::FindFolder(l_strBase, p_full.elements, l_nElements - 1, l_strHost, l_dir)) {
+            l_bDirKnown = true;
+            l_nFirst = l_nElements - 1;
+        } else if (!machine::DriveHasMedium(*l_drive)) {
+            return ERROR_NOT_READY;
+        }
     }
 
     // A device name is no file or folder: the machine has none of these devices, and a file of
     // that name could never be reached on Windows.
-    for (size_t l_i = 0; l_i < p_full.elements.size(); ++l_i)
+    for (size_t l_i = 0; l_i < l_nElements; ++l_i)
         if (IsReservedDeviceName(p_full.elements[l_i]))
-            return l_i + 1 == p_full.elements.size() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            return l_i + 1 == l_nElements ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 
     p_out.strBase = l_strBase;
-    std::string l_strHost = l_strBase;
+    if (!l_bDirKnown) l_strHost = l_strBase;
     bool l_bAllExist = true;
-    for (size_t l_i = 0; l_i < p_full.elements.size(); ++l_i) {
+    for (size_t l_i = l_nFirst; l_i < l_nElements; ++l_i) {
         const std::wstring& l_e = p_full.elements[l_i];
+        const bool l_bLast = l_i + 1 == l_nElements;
         std::string l_strFound;
-        if (l_bAllExist && FindElement(l_strHost, l_e, l_strFound)) {
+        cache::HostStat l_st;
+        if (l_bAllExist &&
+            FindElement(l_strHost, l_bDirKnown ? &l_dir : nullptr, l_e, l_strFound, l_st)) {
             l_strHost += "/" + l_strFound;
-            struct stat l_st;
-            if (::lstat(l_strHost.c_str(), &l_st) != 0) return ERROR_ACCESS_DENIED;
-            if (S_ISLNK(l_st.st_mode)) {
+            if (S_ISLNK(l_st.nMode)) {
                 // A link may only lead to another place on the same drive or share.
                 char l_szReal[PATH_MAX];
                 if (!::realpath(l_strHost.c_str(), l_szReal) || !IsInside(l_strBase, l_szReal))
                     return ERROR_ACCESS_DENIED;
-                if (::stat(l_strHost.c_str(), &l_st) != 0) return ERROR_ACCESS_DENIED;
+                if (!cache::StatHost(l_strHost, true, l_st)) return ERROR_ACCESS_DENIED;
             }
-            if (l_i + 1 < p_full.elements.size() && !S_ISDIR(l_st.st_mode)) {
+            if (!l_bLast && !S_ISDIR(l_st.nMode)) {
                 l_bAllExist = false; // a file used as a folder
                 p_out.bParentExists = false;
-                for (size_t l_k = l_i + 1; l_k < p_full.elements.size(); ++l_k)
+                for (size_t l_k = l_i + 1; l_k < l_nElements; ++l_k)
                     l_strHost += "/" + text::WideToUtf8(p_full.elements[l_k]);
                 p_out.strHost = l_strHost;
                 return ERROR_SUCCESS;
             }
-            if (l_i + 1 == p_full.elements.size()) {
+            if (l_bLast) {
                 p_out.bExists = true;
-                p_out.bIsDirectory = S_ISDIR(l_st.st_mode);
+                p_out.bIsDirectory = S_ISDIR(l_st.nMode);
                 p_out.bParentExists = true;
+                p_out.nHostMode = l_st.nMode;
+            } else {
+                l_dir = l_st;
+                l_bDirKnown = true;
+                if (l_i + 2 == l_nElements)
+                    cache::RememberFolder(l_strBase, p_full.elements, l_i + 1, l_strHost, l_st);
             }
         } else {
-            if (l_bAllExist && l_i + 1 == p_full.elements.size()) p_out.bParentExists = true;
+            if (l_bAllExist && l_bLast) p_out.bParentExists = true;
             l_bAllExist = false;
             l_strHost += "/" + text::WideToUtf8(l_e);
         }
     }
-    if (p_full.elements.empty()) {
+    if (l_nElements == 0) {
         p_out.bExists = true;
         p_out.bIsDirectory = true;
         p_out.bParentExists = true;
+        l_strHost = l_strBase;
     }
     p_out.strHost = l_strHost;
     return ERROR_SUCCESS;

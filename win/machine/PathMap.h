@@ -48,6 +48,7 @@ struct Mapped {
     bool bExists = false; // the whole path exists
     bool bIsDirectory = false;
     bool bParentExists = false; // every element but the last exists and is a folder
+    unsigned nHostMode = 0;     // of an existing last element, host links followed
     bool bReadOnlyVolume = false;
     UINT nDriveType = DRIVE_NO_ROOT_DIR;
     std::int64_t nShareTree = 0; // the connection's tree, on a share that asks for a logon

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -287,6 +288,51 @@ TEST(FileComparator, RetryComparesTheSamePairAgainUntilItIsIgnored) {
     ASSERT_EQ(l_shown.size(), 3u);
     for (const auto& l_box : l_shown)
         EXPECT_EQ(l_box.strText, L"Verify error:\nC:\\Temp\\CD\\a.txt\nD:\\Disc\\a.txt");
+    EXPECT_EQ(l_comparator.GetPercent(), 100u);
+}
+
+} // namespace
+
+namespace {
+
+// Answers Retry once and meanwhile puts another disc in: the old disc's folder still exists,
+// renamed, so that a comparison that kept reading it would find the difference again.
+struct DiscChanger : win::MessageBoxHandler {
+    qvtest::TestMachine* pMachine = nullptr;
+    int nShown = 0;
+    int Show(const win::MessageBoxRequest&) override {
+        if (++nShown > 1) return win::IDABORT;
+        std::filesystem::rename(pMachine->HostPath(L"D:\\Disc"), pMachine->HostPath(L"D:\\Old"));
+        pMachine->WriteFile(L"D:\\Disc\\sub\\a.txt", "same");
+        pMachine->WriteFile(L"D:\\Disc\\sub\\b.txt", "same");
+        return win::IDRETRY;
+    }
+};
+
+TEST(FileComparator, RetryReadsTheDiscPutBackAndNotTheFoldersReadBefore) {
+    qvtest::TestMachine l_machine;
+    for (const wchar_t* l_psz : {L"sub\\a.txt", L"sub\\b.txt"})
+        l_machine.WriteFile(std::wstring(L"C:\\Temp\\CD\\") + l_psz, "same");
+    l_machine.WriteFile(L"D:\\Disc\\sub\\a.txt", "diff");
+    l_machine.WriteFile(L"D:\\Disc\\sub\\b.txt", "same");
+    auto l_pChanger = std::make_shared<DiscChanger>();
+    l_pChanger->pMachine = &l_machine;
+    auto l_pPrevious = win::SetMessageBoxHandler(l_pChanger);
+    std::atomic<bool> l_bCancel{false};
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &l_bCancel);
+    EXPECT_NO_THROW(l_comparator.Run());
+    win::SetMessageBoxHandler(l_pPrevious);
+    EXPECT_EQ(l_pChanger->nShown, 1);
+    EXPECT_EQ(l_comparator.GetPercent(), 100u);
+}
+
+TEST(FileComparator, DiscNamesInAnotherCaseAreTheSameFiles) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Temp\\CD\\Sub\\Data.txt", "same");
+    l_machine.WriteFile(L"D:\\Disc\\SUB\\DATA.TXT", "same");
+    std::atomic<bool> l_bCancel{false};
+    burn::FileComparator l_comparator(L"D:\\Disc\\", L"C:\\Temp\\CD\\", &l_bCancel);
+    EXPECT_NO_THROW(l_comparator.Run()); // a box would fail the run: none is expected
     EXPECT_EQ(l_comparator.GetPercent(), 100u);
 }
 

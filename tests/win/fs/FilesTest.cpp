@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 
 using namespace win;
 
@@ -73,6 +75,81 @@ TEST(Files, SharingModesAreEnforcedWithinTheProcess) {
     CloseHandle(l_hReader);
     CloseHandle(l_hLog);
     EXPECT_TRUE(DeleteFile(L"C:\\Temp\\log.txt"));
+}
+
+struct ReaderCase {
+    const wchar_t* pszName;
+    bool bOpens;
+};
+const ReaderCase kReaderNames[] = {
+    {L"data.bin", true},     {L"DATA.BIN", true}, // another case: the path map finds it
+    {L"data.bin.", true},                         // the trailing dot goes, as CreateFile drops it
+    {L"inside.lnk", true},                        // a host link to a file of the drive
+    {L"outside.lnk", false},                      // one that leads out of the root
+    {L"missing.bin", false},                      // ERROR_FILE_NOT_FOUND
+    {L"sub", false},                              // a folder: ERROR_ACCESS_DENIED
+    {L"nul.txt", false},                          // a device name
+    {L"a?b", false},                              // ERROR_INVALID_NAME
+    {L"locked.bin", false}, // held open without read sharing: ERROR_SHARING_VIOLATION
+};
+
+TEST(Files, AFolderReaderOpensItsFilesAsCreateFileOpensTheirPaths) {
+    qvtest::TestMachine l_machine;
+    qvtest::TempDir l_outside;
+    l_machine.WriteFile(L"C:\\Data\\data.bin", "0123456789");
+    l_machine.WriteFile(L"C:\\Data\\locked.bin", "x");
+    l_machine.MakeDir(L"C:\\Data\\sub");
+    l_machine.WriteFile(L"C:\\Elsewhere.txt", "linked");
+    std::ofstream(l_outside.Path() + "/secret.txt") << "secret";
+    const std::string l_strData = l_machine.HostPath(L"C:\\Data");
+    ASSERT_EQ(::symlink(l_machine.HostPath(L"C:\\Elsewhere.txt").c_str(),
+                        (l_strData + "/inside.lnk").c_str()),
+              0);
+    ASSERT_EQ(
+        ::symlink((l_outside.Path() + "/secret.txt").c_str(), (l_strData + "/outside.lnk").c_str()),
+        0);
+    HANDLE l_hLocked = Open(L"C:\\Data\\locked.bin", GENERIC_WRITE, 0, OPEN_EXISTING);
+    ASSERT_NE(l_hLocked, INVALID_HANDLE_VALUE);
+
+    fs::FolderReader l_reader;
+    ASSERT_EQ(l_reader.Open(L"c:\\DATA\\"), ERROR_SUCCESS);
+    EXPECT_EQ(l_reader.Folder(), L"c:\\DATA");
+    for (const ReaderCase& l_c : kReaderNames) {
+        const std::wstring l_strPath = L"C:\\Data\\" + std::wstring(l_c.pszName);
+        HANDLE l_hPath = Open(l_strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        const DWORD l_dwPath = GetLastError();
+        ULONGLONG l_nSize = 0;
+        HANDLE l_hReader = l_reader.OpenFile(l_c.pszName, FILE_SHARE_READ, 0, &l_nSize);
+        const DWORD l_dwReader = GetLastError();
+        EXPECT_EQ(l_hReader != INVALID_HANDLE_VALUE, l_c.bOpens) << text::WideToUtf8(l_c.pszName);
+        EXPECT_EQ(l_hPath != INVALID_HANDLE_VALUE, l_c.bOpens) << text::WideToUtf8(l_c.pszName);
+        EXPECT_EQ(l_dwReader, l_dwPath) << text::WideToUtf8(l_c.pszName);
+        if (l_hReader != INVALID_HANDLE_VALUE) {
+            LARGE_INTEGER l_size;
+            ASSERT_TRUE(GetFileSizeEx(l_hReader, &l_size));
+            EXPECT_EQ(l_nSize, static_cast<ULONGLONG>(l_size.QuadPart));
+            char l_sz[16] = {};
+            DWORD l_n = 0;
+            EXPECT_TRUE(ReadFile(l_hReader, l_sz, sizeof l_sz, &l_n, nullptr));
+            EXPECT_EQ(std::string(l_sz, l_n), ReadAll(l_strPath.c_str()));
+            CloseHandle(l_hReader);
+        }
+        if (l_hPath != INVALID_HANDLE_VALUE) CloseHandle(l_hPath);
+    }
+    CloseHandle(l_hLocked);
+
+    // Its handles take part in sharing like any other.
+    HANDLE l_hShared = l_reader.OpenFile(L"data.bin", 0, 0);
+    ASSERT_NE(l_hShared, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(L"C:\\Data\\data.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(l_hShared);
+    EXPECT_EQ(ReadAll(L"C:\\Data\\data.bin"), "0123456789");
+
+    fs::FolderReader l_missing;
+    EXPECT_EQ(l_missing.Open(L"C:\\NoSuchFolder"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(l_missing.Open(L"C:\\Data\\data.bin"), ERROR_DIRECTORY);
 }
 
 TEST(Files, ReadOnlyFilesRefuseWritesAndDeletesAndKeepTheirAttribute) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace win;
@@ -96,6 +98,67 @@ TEST(PathMap, HostLinksThatPointOutOfTheRootAreNotFollowed) {
     EXPECT_EQ(path::Map(L"C:\\toD", l_m), ERROR_ACCESS_DENIED); // another drive is outside C:
     EXPECT_EQ(path::Map(L"C:\\inside", l_m), ERROR_SUCCESS);
     EXPECT_TRUE(l_m.bIsDirectory);
+}
+
+struct ChangeCase {
+    const char* pszChange;  // run by a shell in the host folder of C:\Data, after a first look-up
+    const wchar_t* pszPath; // looked up before and after the change
+    DWORD dwError;
+    bool bExists;
+    const char* pszHost; // below the host folder of C:\Data
+};
+const ChangeCase kChanges[] = {
+    // The folder renamed away and made again: the new one is found.
+    {"mv Deep/Er Deep/Old && mkdir Deep/Er && echo new > Deep/Er/FILE.txt",
+     L"C:\\DATA\\deep\\ER\\File.TXT", ERROR_SUCCESS, true, "Deep/Er/FILE.txt"},
+    // Renamed in its case only.
+    {"mv Deep/Er Deep/eR", L"C:\\DATA\\deep\\ER\\File.TXT", ERROR_SUCCESS, true,
+     "Deep/eR/file.txt"},
+    // Replaced by a link that leads out of the root.
+    {"rm -r Deep/Er && ln -s \"$OUTSIDE\" Deep/Er", L"C:\\DATA\\deep\\ER\\File.TXT",
+     ERROR_ACCESS_DENIED, false, ""},
+    // A name added in another case, and the one looked for taken away.
+    {"echo x > Deep/Er/SECOND.txt", L"C:\\data\\DEEP\\er\\second.TXT", ERROR_SUCCESS, true,
+     "Deep/Er/SECOND.txt"},
+    {"rm Deep/Er/file.txt", L"C:\\DATA\\deep\\ER\\File.TXT", ERROR_SUCCESS, false,
+     "Deep/Er/File.TXT"},
+};
+
+TEST(PathMap, AFolderFoundBeforeIsFoundAfreshWhenAnotherProcessChangesIt) {
+    qvtest::TestMachine l_machine;
+    qvtest::TempDir l_outside;
+    std::ofstream(l_outside.Path() + "/file.txt") << "outside";
+    const std::string l_strData = l_machine.HostPath(L"C:\\Data");
+    for (const ChangeCase& l_c : kChanges) {
+        std::filesystem::remove_all(l_strData);
+        l_machine.WriteFile(L"C:\\Data\\Deep\\Er\\file.txt", "old");
+        path::Mapped l_m;
+        ASSERT_EQ(path::Map(L"C:\\DATA\\deep\\ER\\File.TXT", l_m), ERROR_SUCCESS);
+        EXPECT_TRUE(l_m.bExists);
+        path::Map(l_c.pszPath, l_m);
+        const std::string l_strCommand = "cd '" + l_strData + "' && OUTSIDE='" + l_outside.Path() +
+                                         "' sh -c '" + l_c.pszChange + "'";
+        ASSERT_EQ(std::system(l_strCommand.c_str()), 0) << l_c.pszChange;
+        EXPECT_EQ(path::Map(l_c.pszPath, l_m), l_c.dwError) << l_c.pszChange;
+        if (l_c.dwError != ERROR_SUCCESS) continue;
+        EXPECT_EQ(l_m.bExists, l_c.bExists) << l_c.pszChange;
+        EXPECT_EQ(l_m.strHost, l_strData + "/" + l_c.pszHost) << l_c.pszChange;
+    }
+}
+
+TEST(PathMap, ANameMadeInTheClockTickOfTheFoldersLastChangeIsFound) {
+    qvtest::TestMachine l_machine;
+    l_machine.MakeDir(L"C:\\Data");
+    const std::string l_strData = l_machine.HostPath(L"C:\\Data");
+    // Many changes fall in one tick of the clock the file system stamps folders with; a
+    // listing kept from the first would hide the next names.
+    for (int l_n = 0; l_n < 200; ++l_n) {
+        std::ofstream(l_strData + "/Tick" + std::to_string(l_n) + ".txt") << l_n;
+        path::Mapped l_m;
+        ASSERT_EQ(path::Map(L"C:\\data\\TICK" + std::to_wstring(l_n) + L".TXT", l_m),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(l_m.bExists) << l_n;
+    }
 }
 
 struct FullCase {
