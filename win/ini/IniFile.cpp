@@ -6,14 +6,17 @@
 #include "win/fs/HostFile.h"
 #include "win/machine/PathMap.h"
 #include "win/machine/System.h"
+#include "win/text/Encoding.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win::ini {
 
@@ -48,24 +51,38 @@ private:
     int m_fd = -1;
 };
 
-DWORD ReadHostFile(const std::string& p_strHost, std::string& p_strBytes) {
-    int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC);
+// The file's bytes, in p_buffer from its start. A read that ends short has reached the end of
+// the file, so a file smaller than the buffer comes in one read.
+DWORD ReadHostBytes(const std::string& p_strHost, std::vector<char>& p_buffer, size_t& p_nBytes,
+                    int p_nOpenFlags) {
+    p_nBytes = 0;
+    int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC | p_nOpenFlags);
     if (l_fd < 0) return Win32FromErrno(errno);
-    p_strBytes.clear();
-    char l_buf[16384];
+    if (p_buffer.size() < 65536) p_buffer.resize(65536);
     for (;;) {
-        ssize_t l_n = ::read(l_fd, l_buf, sizeof l_buf);
+        const size_t l_nWant = p_buffer.size() - p_nBytes;
+        ssize_t l_n = ::read(l_fd, p_buffer.data() + p_nBytes, l_nWant);
         if (l_n < 0) {
             if (errno == EINTR) continue;
             DWORD l_dw = Win32FromErrno(errno);
             ::close(l_fd);
+            p_nBytes = 0;
             return l_dw;
         }
-        if (l_n == 0) break;
-        p_strBytes.append(l_buf, static_cast<size_t>(l_n));
+        p_nBytes += static_cast<size_t>(l_n);
+        if (static_cast<size_t>(l_n) < l_nWant) break;
+        p_buffer.resize(2 * p_buffer.size());
     }
     ::close(l_fd);
     return ERROR_SUCCESS;
+}
+
+DWORD ReadHostFile(const std::string& p_strHost, std::string& p_strBytes) {
+    std::vector<char> l_buffer;
+    size_t l_nBytes = 0;
+    const DWORD l_dw = ReadHostBytes(p_strHost, l_buffer, l_nBytes, 0);
+    p_strBytes.assign(l_buffer.data(), l_nBytes);
+    return l_dw;
 }
 
 bool WriteAll(int p_fd, const std::string& p_strBytes) {
@@ -133,19 +150,43 @@ std::wstring ResolveIniPath(const wchar_t* p_pszFileName) {
     return l_strName;
 }
 
-DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText) {
-    p_strText.clear();
-    path::Mapped l_mapped;
-    DWORD l_dw = MapFile(p_strPath, l_mapped);
-    if (l_dw) return l_dw;
-    if (!l_mapped.bExists)
-        return l_mapped.bParentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
-    std::string l_strBytes;
-    l_dw = ReadHostFile(l_mapped.strHost, l_strBytes);
-    if (l_dw) return l_dw;
-    Encoding l_encoding;
-    p_strText = DecodeIni(l_strBytes, l_encoding);
+DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text) {
+    p_text = IniText();
+    thread_local std::vector<char> t_buffer;
+    DWORD l_dw;
+    // The file opened by its name as given in its folder, which the path map finds: that open
+    // is then its look-up too. Another case, a link, a device name or no such file take the
+    // path map's own way, which answers for them.
+    bool l_bRead = false;
+    path::FullPath l_full;
+    if (path::Normalize(p_strPath, l_full) == ERROR_SUCCESS && !l_full.elements.empty() &&
+        !path::IsReservedDeviceName(l_full.elements.back())) {
+        const std::string l_strName = text::WideToUtf8(l_full.elements.back());
+        l_full.elements.pop_back();
+        path::Mapped l_folder;
+        if (path::MapFull(l_full, l_folder) == ERROR_SUCCESS && l_folder.bIsDirectory) {
+            l_dw = ReadHostBytes(l_folder.strHost + "/" + l_strName, t_buffer, p_text.nBytes,
+                                 O_NOFOLLOW);
+            l_bRead = l_dw == ERROR_SUCCESS;
+        }
+    }
+    if (!l_bRead) {
+        path::Mapped l_mapped;
+        l_dw = MapFile(p_strPath, l_mapped);
+        if (l_dw) return l_dw;
+        if (!l_mapped.bExists)
+            return l_mapped.bParentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
+        l_dw = ReadHostBytes(l_mapped.strHost, t_buffer, p_text.nBytes, 0);
+        if (l_dw) return l_dw;
+    }
+    p_text.pBytes = t_buffer.data();
+    if (p_text.nBytes >= 2 && static_cast<unsigned char>(p_text.pBytes[0]) == 0xFF &&
+        static_cast<unsigned char>(p_text.pBytes[1]) == 0xFE) {
+        p_text.strWide = DecodeIni(std::string(p_text.pBytes, p_text.nBytes), p_text.encoding);
+        p_text.pBytes = nullptr;
+        p_text.nBytes = 0;
+    }
     return ERROR_SUCCESS;
 }
 

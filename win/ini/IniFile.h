@@ -7,6 +7,7 @@
 
 #include "win/core/Types.h"
 #include "win/ini/IniDocument.h"
+#include "win/ini/IniReader.h"
 
 #include <functional>
 #include <string>
@@ -17,9 +18,10 @@ namespace win::ini {
 // bare name (no folder) lies in the Windows folder, as on Windows.
 std::wstring ResolveIniPath(const wchar_t* p_pszFileName);
 
-// Reads the file's text (see DecodeIni). Returns ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
-// when it is missing, another Win32 code when it cannot be read; p_strText is then empty.
-DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText);
+// Reads the file's text (see IniText and DecodeIni). Returns ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when it is missing, another Win32 code when it cannot be read; the
+// text is then empty.
+DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text);
 
 // Reads the file (an empty document when it is missing), lets p_edit change it and writes it
 // back when p_edit returns true. Returns a

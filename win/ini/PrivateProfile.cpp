@@ -99,20 +99,20 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
                               const wchar_t* p_pszDefault, wchar_t* p_pBuffer, DWORD p_nSize,
                               const wchar_t* p_pszFileName) {
     if (!p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
-    std::wstring l_strText;
-    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText);
+    ini::IniText l_text;
+    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
     if (!p_pszSection) {
-        DWORD l_n = CopyList(ini::IniSectionNames(l_strText), p_pBuffer, p_nSize);
+        DWORD l_n = CopyList(ini::IniSectionNames(l_text), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
         return l_n;
     }
     if (!p_pszKey) {
-        DWORD l_n = CopyList(ini::IniKeyNames(l_strText, Name(p_pszSection)), p_pBuffer, p_nSize);
+        DWORD l_n = CopyList(ini::IniKeyNames(l_text, Name(p_pszSection)), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
         return l_n;
     }
     std::wstring l_strValue;
-    if (l_dwLoad || !ini::FindIniValue(l_strText, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
+    if (l_dwLoad || !ini::FindIniValue(l_text, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
         DWORD l_n = CopyValue(DefaultOf(p_pszDefault), p_pBuffer, p_nSize);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return l_n;
@@ -125,9 +125,10 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
 UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, INT p_nDefault,
                           const wchar_t* p_pszFileName) {
     if (!p_pszSection || !p_pszKey) return Fail(ERROR_INVALID_PARAMETER, UINT(p_nDefault));
-    std::wstring l_strText, l_strValue;
-    if (ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText) ||
-        !ini::FindIniValue(l_strText, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
+    ini::IniText l_text;
+    std::wstring l_strValue;
+    if (ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text) ||
+        !ini::FindIniValue(l_text, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return static_cast<UINT>(p_nDefault);
     }
@@ -139,9 +140,9 @@ UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, 
 DWORD GetPrivateProfileSection(const wchar_t* p_pszSection, wchar_t* p_pBuffer, DWORD p_nSize,
                                const wchar_t* p_pszFileName) {
     if (!p_pszSection || !p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
-    std::wstring l_strText;
-    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_strText);
-    DWORD l_n = CopyList(ini::IniSectionPairs(l_strText, Name(p_pszSection)), p_pBuffer, p_nSize);
+    ini::IniText l_text;
+    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
+    DWORD l_n = CopyList(ini::IniSectionPairs(l_text, Name(p_pszSection)), p_pBuffer, p_nSize);
     SetLastError(l_dwLoad);
     return l_n;
 }

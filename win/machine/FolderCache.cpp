@@ -80,9 +80,12 @@ std::string FolderKey(const std::string& p_strBase, const std::vector<std::wstri
     std::wstring l_str;
     for (size_t l_i = 0; l_i < p_nElements; ++l_i) {
         l_str += L'\\';
-        l_str += text::ToUpper(p_elements[l_i]);
+        for (wchar_t l_ch : p_elements[l_i]) l_str += text::FoldCase(l_ch);
     }
-    return p_strBase + '\0' + text::WideToUtf8(l_str);
+    std::string l_strKey = p_strBase;
+    l_strKey += '\0';
+    l_strKey += text::WideToUtf8(l_str);
+    return l_strKey;
 }
 
 std::shared_ptr<const Listing> ReadListing(const std::string& p_strHost) {

@@ -6,8 +6,10 @@
 #include "win/net/NetUse.h"
 #include "win/text/Encoding.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cwchar>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -37,10 +39,10 @@ bool IsReservedChar(wchar_t p_ch, bool p_bPattern) {
 }
 
 // Windows drops trailing dots and blanks of a path's last element.
-std::wstring StripTrailingDotsAndBlanks(const std::wstring& p_str) {
+void StripTrailingDotsAndBlanks(std::wstring& p_str) {
     size_t l_n = p_str.size();
     while (l_n > 0 && (p_str[l_n - 1] == L'.' || p_str[l_n - 1] == L' ')) --l_n;
-    return p_str.substr(0, l_n);
+    p_str.resize(l_n);
 }
 
 // Finds the element's stored name in the host folder p_strDir: the exact name first, then the
@@ -94,18 +96,16 @@ std::wstring FullPath::ToString() const {
     return l_str;
 }
 
-std::vector<std::wstring> SplitElements(const std::wstring& p_strPath) {
+std::vector<std::wstring> SplitElements(const std::wstring& p_strPath, size_t p_nFrom) {
     std::vector<std::wstring> l_parts;
-    std::wstring l_cur;
-    for (wchar_t l_ch : p_strPath) {
-        if (IsSeparator(l_ch)) {
-            if (!l_cur.empty()) l_parts.push_back(l_cur);
-            l_cur.clear();
-        } else {
-            l_cur += l_ch;
-        }
+    l_parts.reserve(8);
+    const size_t l_nSize = p_strPath.size();
+    for (size_t l_nStart = p_nFrom; l_nStart < l_nSize;) {
+        size_t l_nEnd = l_nStart;
+        while (l_nEnd < l_nSize && !IsSeparator(p_strPath[l_nEnd])) ++l_nEnd;
+        if (l_nEnd > l_nStart) l_parts.emplace_back(p_strPath, l_nStart, l_nEnd - l_nStart);
+        l_nStart = l_nEnd + 1;
     }
-    if (!l_cur.empty()) l_parts.push_back(l_cur);
     return l_parts;
 }
 
@@ -145,14 +145,15 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
     if (p_strPath.empty()) return ERROR_INVALID_NAME;
     if (p_strPath.find(L'\0') != std::wstring::npos) return ERROR_INVALID_NAME;
 
-    std::wstring l_str = p_strPath;
     // Long-path prefixes name the same places.
-    if (l_str.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        l_str = L"\\\\" + l_str.substr(8);
-    else if (l_str.compare(0, 4, L"\\\\?\\") == 0)
-        l_str = l_str.substr(4);
-    else if (l_str.compare(0, 4, L"\\\\.\\") == 0)
+    std::wstring l_strOwn;
+    if (p_strPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        l_strOwn = L"\\\\" + p_strPath.substr(8);
+    else if (p_strPath.compare(0, 4, L"\\\\?\\") == 0)
+        l_strOwn = p_strPath.substr(4);
+    else if (p_strPath.compare(0, 4, L"\\\\.\\") == 0)
         return ERROR_INVALID_NAME;
+    const std::wstring& l_str = l_strOwn.empty() ? p_strPath : l_strOwn;
 
     std::vector<std::wstring> l_rest;
     if (l_str.size() >= 2 && IsSeparator(l_str[0]) && IsSeparator(l_str[1])) {
@@ -167,7 +168,7 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
         if (l_c < L'A' || l_c > L'Z') return ERROR_INVALID_NAME;
         if (l_str.size() >= 3 && IsSeparator(l_str[2])) {
             p_out.cDrive = l_str[0]; // in the case given, as GetFullPathName keeps it
-            l_rest = SplitElements(l_str.substr(3));
+            l_rest = SplitElements(l_str, 3);
         } else {
             // "X:name" is relative to the current folder when that lies on X:.
             FullPath l_cur;
@@ -199,8 +200,9 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
     if (p_out.strServer == L"." || p_out.strServer == L".." || p_out.strShare == L"." ||
         p_out.strShare == L"..")
         return ERROR_BAD_NETPATH;
+    p_out.elements.reserve(l_rest.size());
     for (size_t l_i = 0; l_i < l_rest.size(); ++l_i) {
-        const std::wstring& l_e = l_rest[l_i];
+        std::wstring& l_e = l_rest[l_i];
         const bool l_bLast = l_i + 1 == l_rest.size();
         const bool l_bPattern = p_bLastIsPattern && l_bLast;
         if (l_e == L".") continue;
@@ -212,49 +214,53 @@ DWORD Normalize(const std::wstring& p_strPath, FullPath& p_out, bool p_bLastIsPa
         for (wchar_t l_ch : l_e)
             if (IsReservedChar(l_ch, l_bPattern)) return ERROR_INVALID_NAME;
         // Only the last element loses its trailing dots and blanks; "dir.\x" is no "dir\x".
-        std::wstring l_name = l_bLast && !l_bPattern ? StripTrailingDotsAndBlanks(l_e) : l_e;
-        if (l_name.empty()) return ERROR_INVALID_NAME;
-        p_out.elements.push_back(l_name);
+        if (l_bLast && !l_bPattern) StripTrailingDotsAndBlanks(l_e);
+        if (l_e.empty()) return ERROR_INVALID_NAME;
+        p_out.elements.push_back(std::move(l_e));
     }
     return ERROR_SUCCESS;
 }
 
 bool IsReservedDeviceName(const std::wstring& p_strElement) {
     // The name before its first dot, without the blanks before that dot: "nul", "Com1 .txt".
-    std::wstring l_str = p_strElement.substr(0, p_strElement.find(L'.'));
-    while (!l_str.empty() && l_str.back() == L' ') l_str.pop_back();
-    l_str = text::ToUpper(l_str);
-    if (l_str == L"CON" || l_str == L"PRN" || l_str == L"AUX" || l_str == L"NUL") return true;
-    return l_str.size() == 4 &&
-           (l_str.compare(0, 3, L"COM") == 0 || l_str.compare(0, 3, L"LPT") == 0) &&
-           l_str[3] >= L'1' && l_str[3] <= L'9';
-}
-
-DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern) {
-    p_out = Mapped();
-    FullPath l_full;
-    DWORD l_dwError = Normalize(p_strPath, l_full, p_bLastIsPattern);
-    if (l_dwError) return l_dwError;
-    return MapFull(l_full, p_out);
+    size_t l_nLen = std::min(p_strElement.find(L'.'), p_strElement.size());
+    while (l_nLen > 0 && p_strElement[l_nLen - 1] == L' ') --l_nLen;
+    if (l_nLen != 3 && l_nLen != 4) return false;
+    wchar_t l_sz[4];
+    for (size_t l_n = 0; l_n < l_nLen; ++l_n) l_sz[l_n] = text::FoldCase(p_strElement[l_n]);
+    auto l_is = [&](const wchar_t* p_psz) { return std::wmemcmp(l_sz, p_psz, 3) == 0; };
+    if (l_nLen == 3) return l_is(L"CON") || l_is(L"PRN") || l_is(L"AUX") || l_is(L"NUL");
+    return (l_is(L"COM") || l_is(L"LPT")) && l_sz[3] >= L'1' && l_sz[3] <= L'9';
 }
 
 namespace {
 
-DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) {
+DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
     p_out = Mapped();
-    p_out.full = p_full;
+    p_out.full = std::move(p_taken);
+    const FullPath& p_full = p_out.full;
     auto l_pState = machine::State();
     if (!l_pState) return ERROR_NOT_READY;
     const std::string& l_strRoot = l_pState->strRoot;
 
-    // The folder of the last element, when it was found before and is still that folder:
-    // then only the last element is looked up.
+    // The path itself or the folder of its last element, when it was found before and is
+    // still that folder: then at most the last element is looked up.
     const size_t l_nElements = p_full.elements.size();
     std::string l_strBase;
     std::string l_strHost;
     cache::HostStat l_dir;
     bool l_bDirKnown = false;
     size_t l_nFirst = 0;
+    auto l_known = [&] {
+        for (size_t l_n = l_nElements; l_n > 0 && l_n + 2 > l_nElements; --l_n) {
+            if (cache::FindFolder(l_strBase, p_full.elements, l_n, l_strHost, l_dir)) {
+                l_bDirKnown = true;
+                l_nFirst = l_n;
+                return true;
+            }
+        }
+        return false;
+    };
     if (p_full.bUnc) {
         std::string l_strServers = l_strRoot + "/servers";
         std::string l_strServer, l_strShare;
@@ -270,11 +276,7 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
         }
         l_strBase = l_strServers + "/" + l_strServer + "/" + l_strShare;
         p_out.nDriveType = DRIVE_REMOTE;
-        if (l_nElements >= 2 &&
-            cache::FindFolder(l_strBase, p_full.elements, l_nElements - 1, l_strHost, l_dir)) {
-            l_bDirKnown = true;
-            l_nFirst = l_nElements - 1;
-        }
+        l_known();
     } else {
         const auto& l_drive = l_pState->drives[text::FoldCase(p_full.cDrive) - L'A'];
         if (!l_drive) return ERROR_PATH_NOT_FOUND;
@@ -282,11 +284,7 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
         p_out.bReadOnlyVolume = l_drive->bReadOnly;
         p_out.nDriveType = l_drive->nType;
         // A folder found inside the drive shows that its medium is there.
-        if (l_nElements >= 2 &&
-            cache::FindFolder(l_strBase, p_full.elements, l_nElements - 1, l_strHost, l_dir)) {
-            l_bDirKnown = true;
-            l_nFirst = l_nElements - 1;
-        } else if (!machine::DriveHasMedium(*l_drive)) {
+        if (!l_known() && !machine::DriveHasMedium(*l_drive)) {
             return ERROR_NOT_READY;
         }
     }
@@ -328,6 +326,8 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
                 p_out.bIsDirectory = S_ISDIR(l_st.nMode);
                 p_out.bParentExists = true;
                 p_out.nHostMode = l_st.nMode;
+                if (p_out.bIsDirectory)
+                    cache::RememberFolder(l_strBase, p_full.elements, l_nElements, l_strHost, l_st);
             } else {
                 l_dir = l_st;
                 l_bDirKnown = true;
@@ -340,17 +340,26 @@ DWORD MapChecked(const FullPath& p_full, Mapped& p_out, bool p_bNeedConnection) 
             l_strHost += "/" + text::WideToUtf8(l_e);
         }
     }
-    if (l_nElements == 0) {
+    if (l_nElements == 0 || l_nFirst == l_nElements) {
         p_out.bExists = true;
         p_out.bIsDirectory = true;
         p_out.bParentExists = true;
-        l_strHost = l_strBase;
+        p_out.nHostMode = l_dir.nMode;
+        if (l_nElements == 0) l_strHost = l_strBase;
     }
     p_out.strHost = l_strHost;
     return ERROR_SUCCESS;
 }
 
 } // namespace
+
+DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern) {
+    p_out = Mapped();
+    FullPath l_full;
+    DWORD l_dwError = Normalize(p_strPath, l_full, p_bLastIsPattern);
+    if (l_dwError) return l_dwError;
+    return MapChecked(std::move(l_full), p_out, true);
+}
 
 DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
     return MapChecked(p_full, p_out, true);

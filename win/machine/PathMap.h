@@ -71,7 +71,7 @@ DWORD MapShareFolder(const FullPath& p_full, Mapped& p_out);
 std::wstring CurrentDirectory();
 DWORD SetCurrentDirectoryPath(const std::wstring& p_strPath);
 
-// Splits at "\" and "/", dropping empty pieces.
-std::vector<std::wstring> SplitElements(const std::wstring& p_strPath);
+// Splits at "\\" and "/" from p_nFrom on, dropping empty pieces.
+std::vector<std::wstring> SplitElements(const std::wstring& p_strPath, size_t p_nFrom = 0);
 
 } // namespace win::path

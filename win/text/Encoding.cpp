@@ -64,16 +64,17 @@ int AnsiByteOf(wchar_t p_ch) {
     return AnsiByteFor(static_cast<char32_t>(p_ch));
 }
 
+wchar_t AnsiCharToWide(char p_ch) {
+    const auto l_b = static_cast<unsigned char>(p_ch);
+    if (l_b >= 0x80 && l_b < 0xA0 && kCp1252High[l_b - 0x80] != 0)
+        return static_cast<wchar_t>(kCp1252High[l_b - 0x80]);
+    return static_cast<wchar_t>(l_b);
+}
+
 std::wstring AnsiToWide(const std::string& p_str) {
-    // Sized once and filled by index: ini files are decoded whole at every profile call.
+    // Sized once and filled by index.
     std::wstring l_out(p_str.size(), L'\0');
-    for (size_t l_n = 0; l_n < p_str.size(); ++l_n) {
-        auto l_b = static_cast<unsigned char>(p_str[l_n]);
-        if (l_b >= 0x80 && l_b < 0xA0 && kCp1252High[l_b - 0x80] != 0)
-            l_out[l_n] = static_cast<wchar_t>(kCp1252High[l_b - 0x80]);
-        else
-            l_out[l_n] = static_cast<wchar_t>(l_b);
-    }
+    for (size_t l_n = 0; l_n < p_str.size(); ++l_n) l_out[l_n] = AnsiCharToWide(p_str[l_n]);
     return l_out;
 }
 

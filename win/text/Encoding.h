@@ -11,6 +11,8 @@ std::string WideToAnsi(const std::wstring& p_str, bool* p_pbLossy = nullptr);
 std::wstring AnsiToWide(const std::string& p_str);
 // The Windows-1252 byte of one character; -1 when the code page has none.
 int AnsiByteOf(wchar_t p_ch);
+// One byte of Windows-1252.
+wchar_t AnsiCharToWide(char p_ch);
 
 std::string WideToUtf8(const std::wstring& p_str);
 // Invalid sequences become U+FFFD.

@@ -52,10 +52,14 @@ const char* const kIni = "; settings of the test\r\n"
                          "QuotedInt=\"42\"\r\n"
                          "Umlaut=\xE4\x80\r\n"
                          "\tTabbed\t=t\r\n"
+                         "Bracket=[no section]\r\n"
+                         "AfterBracket=yes\r\n"
                          "[ Second ]\r\n"
                          "Key=2\r\n"
                          "[quovane]\r\n"
-                         "Later=hidden\r\n";
+                         "Later=hidden\r\n"
+                         "   [Spaced]\r\n"
+                         "K = s\r\n";
 
 struct StringCase {
     const wchar_t* section;
@@ -88,6 +92,12 @@ const StringCase kStrings[] = {
     {L"Quovane", L"\tTabbed\t", L"dflt", L"t"},
     {L"Quovane", L"Tabbed", L"dflt", L"dflt"},
     {L"Quovane", L"\tSingle", L"dflt", L"dflt"},
+    // A "[" inside a value starts no section; one after leading spaces does.
+    {L"Quovane", L"Bracket", L"dflt", L"[no section]"},
+    {L"Quovane", L"AfterBracket", L"dflt", L"yes"},
+    {L"no section]", L"AfterBracket", L"dflt", L"dflt"},
+    {L"Spaced", L"k", L"dflt", L"s"},
+    {L"quovane", L"K", L"dflt", L"dflt"}, // the header ends the section before it
 };
 
 } // namespace
