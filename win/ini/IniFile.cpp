@@ -134,6 +134,15 @@ DWORD ReplaceHostFile(const std::string& p_strHost, const std::string& p_strByte
     return ERROR_SUCCESS;
 }
 
+// The thread's read buffer. A profile read from a destructor that runs after the thread's own
+// (a static object's, at the end of the process) reads into the text's own buffer instead.
+thread_local bool t_bReadBufferGone = false;
+struct ReadBuffer {
+    std::vector<char> bytes;
+    ~ReadBuffer() { t_bReadBufferGone = true; }
+};
+thread_local ReadBuffer t_readBuffer;
+
 DWORD MapFile(const std::wstring& p_strPath, path::Mapped& p_mapped) {
     DWORD l_dw = path::Map(p_strPath, p_mapped);
     if (l_dw) return l_dw;
@@ -150,9 +159,9 @@ std::wstring ResolveIniPath(const wchar_t* p_pszFileName) {
     return l_strName;
 }
 
-DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text) {
+DWORD ReadIniText(const std::wstring& p_strPath, IniText& p_text) {
     p_text = IniText();
-    thread_local std::vector<char> t_buffer;
+    std::vector<char>& l_buffer = t_bReadBufferGone ? p_text.ownBytes : t_readBuffer.bytes;
     DWORD l_dw;
     // The file opened by its name as given in its folder, which the path map finds: that open
     // is then its look-up too. Another case, a link, a device name or no such file take the
@@ -165,7 +174,7 @@ DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text) {
         l_full.elements.pop_back();
         path::Mapped l_folder;
         if (path::MapFull(l_full, l_folder) == ERROR_SUCCESS && l_folder.bIsDirectory) {
-            l_dw = ReadHostBytes(l_folder.strHost + "/" + l_strName, t_buffer, p_text.nBytes,
+            l_dw = ReadHostBytes(l_folder.strHost + "/" + l_strName, l_buffer, p_text.nBytes,
                                  O_NOFOLLOW);
             l_bRead = l_dw == ERROR_SUCCESS;
         }
@@ -177,10 +186,10 @@ DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text) {
         if (!l_mapped.bExists)
             return l_mapped.bParentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
-        l_dw = ReadHostBytes(l_mapped.strHost, t_buffer, p_text.nBytes, 0);
+        l_dw = ReadHostBytes(l_mapped.strHost, l_buffer, p_text.nBytes, 0);
         if (l_dw) return l_dw;
     }
-    p_text.pBytes = t_buffer.data();
+    p_text.pBytes = l_buffer.data();
     if (p_text.nBytes >= 2 && static_cast<unsigned char>(p_text.pBytes[0]) == 0xFF &&
         static_cast<unsigned char>(p_text.pBytes[1]) == 0xFE) {
         p_text.strWide = DecodeIni(std::string(p_text.pBytes, p_text.nBytes), p_text.encoding);
@@ -188,6 +197,19 @@ DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text) {
         p_text.nBytes = 0;
     }
     return ERROR_SUCCESS;
+}
+
+DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText) {
+    IniText l_text;
+    const DWORD l_dw = ReadIniText(p_strPath, l_text);
+    if (l_text.encoding == Encoding::Ansi) {
+        p_strText.resize(l_text.nBytes);
+        for (size_t l_n = 0; l_n < l_text.nBytes; ++l_n)
+            p_strText[l_n] = text::AnsiCharToWide(l_text.pBytes[l_n]);
+    } else {
+        p_strText = std::move(l_text.strWide);
+    }
+    return l_dw;
 }
 
 DWORD UpdateIni(const std::wstring& p_strPath,

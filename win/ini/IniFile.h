@@ -20,8 +20,11 @@ std::wstring ResolveIniPath(const wchar_t* p_pszFileName);
 
 // Reads the file's text (see IniText and DecodeIni). Returns ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it is missing, another Win32 code when it cannot be read; the
-// text is then empty.
-DWORD LoadIniText(const std::wstring& p_strPath, IniText& p_text);
+// text is then empty. The bytes of a Windows-1252 file stay in the thread's read buffer, so
+// p_text serves the queries of one call: the thread's next read of a file replaces them.
+DWORD ReadIniText(const std::wstring& p_strPath, IniText& p_text);
+// As ReadIniText, the text decoded into a string the caller keeps.
+DWORD LoadIniText(const std::wstring& p_strPath, std::wstring& p_strText);
 
 // Reads the file (an empty document when it is missing), lets p_edit change it and writes it
 // back when p_edit returns true. Returns a

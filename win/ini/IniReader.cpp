@@ -199,4 +199,23 @@ std::vector<std::wstring> IniSectionPairs(const IniText& p_text, const std::wstr
     return SectionPairs(p_text.strWide.data(), p_text.strWide.size(), p_strSection);
 }
 
+bool FindIniValue(const std::wstring& p_strText, const std::wstring& p_strSection,
+                  const std::wstring& p_strKey, std::wstring& p_strValue) {
+    return FindValue(p_strText.data(), p_strText.size(), p_strSection, p_strKey, p_strValue);
+}
+
+std::vector<std::wstring> IniSectionNames(const std::wstring& p_strText) {
+    return SectionNames(p_strText.data(), p_strText.size());
+}
+
+std::vector<std::wstring> IniKeyNames(const std::wstring& p_strText,
+                                      const std::wstring& p_strSection) {
+    return KeyNames(p_strText.data(), p_strText.size(), p_strSection);
+}
+
+std::vector<std::wstring> IniSectionPairs(const std::wstring& p_strText,
+                                          const std::wstring& p_strSection) {
+    return SectionPairs(p_strText.data(), p_strText.size(), p_strSection);
+}
+
 } // namespace win::ini

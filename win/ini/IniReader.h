@@ -19,6 +19,8 @@ struct IniText {
     const char* pBytes = nullptr;
     size_t nBytes = 0;
     std::wstring strWide;
+    // The bytes where the thread's buffer is gone (a read while the thread ends).
+    std::vector<char> ownBytes;
 };
 
 // The key's value without enclosing quotes; false when the section or the key is missing.
@@ -29,5 +31,14 @@ std::vector<std::wstring> IniSectionNames(const IniText& p_text);
 std::vector<std::wstring> IniKeyNames(const IniText& p_text, const std::wstring& p_strSection);
 // "name=value" of every key of the section, the value as written (quotes kept).
 std::vector<std::wstring> IniSectionPairs(const IniText& p_text, const std::wstring& p_strSection);
+
+// The same of decoded text (LoadIniText).
+bool FindIniValue(const std::wstring& p_strText, const std::wstring& p_strSection,
+                  const std::wstring& p_strKey, std::wstring& p_strValue);
+std::vector<std::wstring> IniSectionNames(const std::wstring& p_strText);
+std::vector<std::wstring> IniKeyNames(const std::wstring& p_strText,
+                                      const std::wstring& p_strSection);
+std::vector<std::wstring> IniSectionPairs(const std::wstring& p_strText,
+                                          const std::wstring& p_strSection);
 
 } // namespace win::ini

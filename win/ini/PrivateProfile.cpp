@@ -100,7 +100,7 @@ DWORD GetPrivateProfileString(const wchar_t* p_pszSection, const wchar_t* p_pszK
                               const wchar_t* p_pszFileName) {
     if (!p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
     ini::IniText l_text;
-    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
+    DWORD l_dwLoad = ini::ReadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
     if (!p_pszSection) {
         DWORD l_n = CopyList(ini::IniSectionNames(l_text), p_pBuffer, p_nSize);
         SetLastError(l_dwLoad);
@@ -127,7 +127,7 @@ UINT GetPrivateProfileInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, 
     if (!p_pszSection || !p_pszKey) return Fail(ERROR_INVALID_PARAMETER, UINT(p_nDefault));
     ini::IniText l_text;
     std::wstring l_strValue;
-    if (ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text) ||
+    if (ini::ReadIniText(ini::ResolveIniPath(p_pszFileName), l_text) ||
         !ini::FindIniValue(l_text, Name(p_pszSection), Name(p_pszKey), l_strValue)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return static_cast<UINT>(p_nDefault);
@@ -141,7 +141,7 @@ DWORD GetPrivateProfileSection(const wchar_t* p_pszSection, wchar_t* p_pBuffer, 
                                const wchar_t* p_pszFileName) {
     if (!p_pszSection || !p_pBuffer || p_nSize == 0) return Fail(ERROR_INVALID_PARAMETER, DWORD(0));
     ini::IniText l_text;
-    DWORD l_dwLoad = ini::LoadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
+    DWORD l_dwLoad = ini::ReadIniText(ini::ResolveIniPath(p_pszFileName), l_text);
     DWORD l_n = CopyList(ini::IniSectionPairs(l_text, Name(p_pszSection)), p_pBuffer, p_nSize);
     SetLastError(l_dwLoad);
     return l_n;

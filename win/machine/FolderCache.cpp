@@ -77,14 +77,13 @@ Caches& TheCaches() {
 
 std::string FolderKey(const std::string& p_strBase, const std::vector<std::wstring>& p_elements,
                       size_t p_nElements) {
-    std::wstring l_str;
-    for (size_t l_i = 0; l_i < p_nElements; ++l_i) {
-        l_str += L'\\';
-        for (wchar_t l_ch : p_elements[l_i]) l_str += text::FoldCase(l_ch);
-    }
+    // The names as given: a folder is remembered only where they are its host names.
     std::string l_strKey = p_strBase;
     l_strKey += '\0';
-    l_strKey += text::WideToUtf8(l_str);
+    for (size_t l_i = 0; l_i < p_nElements; ++l_i) {
+        l_strKey += '/';
+        l_strKey += text::WideToUtf8(p_elements[l_i]);
+    }
     return l_strKey;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the path map keeps between calls, so that a deep path costs a few host calls and not a
-// look-up per element: the host places of folders already found, and the listings of folders
-// in which a name was looked up without regard to case. Both are checked against the host at
+// look-up per element: the host places of folders already found by the names as given (the
+// host may hold names that differ in case alone), and the listings of folders in which a name
+// was looked up without regard to case. Both are checked against the host at
 // every use, so that a change made by another process is seen at once:
 // - a folder's place holds while its host path still leads to the same folder: device, inode
 //   and birth time (the change time where the file system keeps no birth time), so a folder

@@ -47,15 +47,18 @@ void StripTrailingDotsAndBlanks(std::wstring& p_str) {
 
 // Finds the element's stored name in the host folder p_strDir: the exact name first, then the
 // folder's listing without regard to case. p_pDir is the folder's statx (links followed) when
-// the caller has it. Gives the entry's own statx (a link not followed). False when there is
-// none.
+// the caller has it. Gives the entry's own statx (a link not followed) and whether the name
+// was found as given. False when there is none.
 bool FindElement(const std::string& p_strDir, const cache::HostStat* p_pDir,
-                 const std::wstring& p_strElement, std::string& p_strFound, cache::HostStat& p_st) {
+                 const std::wstring& p_strElement, std::string& p_strFound, cache::HostStat& p_st,
+                 bool* p_pbExact = nullptr) {
     std::string l_strExact = text::WideToUtf8(p_strElement);
+    if (p_pbExact) *p_pbExact = true;
     if (cache::StatHost(p_strDir + "/" + l_strExact, false, p_st)) {
         p_strFound = std::move(l_strExact);
         return true;
     }
+    if (p_pbExact) *p_pbExact = false;
     cache::HostStat l_dir;
     if (!p_pDir) {
         if (!cache::StatHost(p_strDir, true, l_dir)) return false;
@@ -298,14 +301,19 @@ DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
     p_out.strBase = l_strBase;
     if (!l_bDirKnown) l_strHost = l_strBase;
     bool l_bAllExist = true;
+    // Only a folder reached by the names as given is remembered: the host may hold names that
+    // differ in case alone, and the exact one is the one a later walk would find.
+    bool l_bAllExact = true;
     for (size_t l_i = l_nFirst; l_i < l_nElements; ++l_i) {
         const std::wstring& l_e = p_full.elements[l_i];
         const bool l_bLast = l_i + 1 == l_nElements;
         std::string l_strFound;
         cache::HostStat l_st;
-        if (l_bAllExist &&
-            FindElement(l_strHost, l_bDirKnown ? &l_dir : nullptr, l_e, l_strFound, l_st)) {
+        bool l_bExact = true;
+        if (l_bAllExist && FindElement(l_strHost, l_bDirKnown ? &l_dir : nullptr, l_e, l_strFound,
+                                       l_st, &l_bExact)) {
             l_strHost += "/" + l_strFound;
+            l_bAllExact = l_bAllExact && l_bExact;
             if (S_ISLNK(l_st.nMode)) {
                 // A link may only lead to another place on the same drive or share.
                 char l_szReal[PATH_MAX];
@@ -326,12 +334,12 @@ DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
                 p_out.bIsDirectory = S_ISDIR(l_st.nMode);
                 p_out.bParentExists = true;
                 p_out.nHostMode = l_st.nMode;
-                if (p_out.bIsDirectory)
+                if (p_out.bIsDirectory && l_bAllExact)
                     cache::RememberFolder(l_strBase, p_full.elements, l_nElements, l_strHost, l_st);
             } else {
                 l_dir = l_st;
                 l_bDirKnown = true;
-                if (l_i + 2 == l_nElements)
+                if (l_i + 2 == l_nElements && l_bAllExact)
                     cache::RememberFolder(l_strBase, p_full.elements, l_i + 1, l_strHost, l_st);
             }
         } else {

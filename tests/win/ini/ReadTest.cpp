@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace win;
 
@@ -221,4 +222,26 @@ TEST(GetPrivateProfileString, NarrowFormsUseWindows1252) {
         WritePrivateProfileStringA("CD1_Setup", "Other", "\xE9t\xE9", "C:\\Quovane\\Test.ini"));
     EXPECT_EQ(GetPrivateProfileIntA("CD1_Setup", "Missing", 4, "C:\\Quovane\\Test.ini"), 4u);
     EXPECT_EQ(l_machine.ReadFile(kFile), "[CD1_Setup]\r\nName=M\xFCller\r\nOther=\xE9t\xE9\r\n");
+}
+
+// A read from a destructor that runs after the thread's other thread objects are gone, as a
+// static object's does at the end of the process, still reads the file.
+TEST(GetPrivateProfileString, ReadsWhileTheThreadEnds) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(kFile, "[S]\r\nK=late\r\n");
+    std::wstring l_strLate;
+    struct LateReader {
+        std::wstring* pstrOut = nullptr;
+        ~LateReader() {
+            if (pstrOut) *pstrOut = Read(L"S", L"K");
+        }
+    };
+    std::thread l_thread([&] {
+        // Made before the thread's first read, so it goes after what that read made.
+        thread_local LateReader t_reader;
+        t_reader.pstrOut = &l_strLate;
+        EXPECT_EQ(Read(L"S", L"K"), L"late");
+    });
+    l_thread.join();
+    EXPECT_EQ(l_strLate, L"late");
 }

@@ -122,6 +122,11 @@ const ChangeCase kChanges[] = {
      "Deep/Er/SECOND.txt"},
     {"rm Deep/Er/file.txt", L"C:\\DATA\\deep\\ER\\File.TXT", ERROR_SUCCESS, false,
      "Deep/Er/File.TXT"},
+    // The same by the names as they stand on the host.
+    {"mv Deep/Er Deep/Old && mkdir Deep/Er", L"C:\\Data\\Deep\\Er\\file.txt", ERROR_SUCCESS, false,
+     "Deep/Er/file.txt"},
+    {"rm -r Deep/Er && ln -s \"$OUTSIDE\" Deep/Er", L"C:\\Data\\Deep\\Er\\file.txt",
+     ERROR_ACCESS_DENIED, false, ""},
 };
 
 TEST(PathMap, AFolderFoundBeforeIsFoundAfreshWhenAnotherProcessChangesIt) {
@@ -143,6 +148,29 @@ TEST(PathMap, AFolderFoundBeforeIsFoundAfreshWhenAnotherProcessChangesIt) {
         if (l_c.dwError != ERROR_SUCCESS) continue;
         EXPECT_EQ(l_m.bExists, l_c.bExists) << l_c.pszChange;
         EXPECT_EQ(l_m.strHost, l_strData + "/" + l_c.pszHost) << l_c.pszChange;
+    }
+}
+
+// The host may hold folders whose names differ in case alone: each name as given leads to its
+// own, also when the other was found before.
+TEST(PathMap, FoldersThatDifferInCaseAloneAreEachFoundByTheirName) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Data\\info\\a.ini", "lower");
+    l_machine.WriteFile(L"C:\\Data\\Info\\b.ini", "upper");
+    const std::string l_strData = l_machine.HostPath(L"C:\\Data");
+    const std::pair<const wchar_t*, const char*> kNames[] = {
+        {L"C:\\Data\\info\\a.ini", "info/a.ini"},
+        {L"C:\\Data\\Info\\b.ini", "Info/b.ini"},
+        {L"C:\\Data\\info", "info"},
+        {L"C:\\Data\\Info", "Info"},
+    };
+    for (int l_nRound = 0; l_nRound < 2; ++l_nRound) {
+        for (const auto& l_name : kNames) {
+            path::Mapped l_m;
+            ASSERT_EQ(path::Map(l_name.first, l_m), ERROR_SUCCESS);
+            EXPECT_TRUE(l_m.bExists) << l_name.second;
+            EXPECT_EQ(l_m.strHost, l_strData + "/" + l_name.second) << l_nRound;
+        }
     }
 }
 
