@@ -149,7 +149,12 @@ protected:
     // FTP entries: fills strURL with the device's Ftp:// address. Throws XCancel when the
     // user cancels, anything else to drop the entry.
     virtual void AddFtpEntry(const std::wstring& p_strFTP, QVFileListEntry& p_entry);
-    // Replaces every INDIRECT entry of m_FileList by the entries of its list.
+    // Replaces every INDIRECT entry of m_FileList by the entries of its list and the list
+    // file itself, saved into the backup and read back from it by the restore. A missing
+    // list, or lines refused (260 characters or more, climbing above the list's root), ask
+    // OK/Cancel (Cancel: XCancel) and mark the run incomplete; an optional list that is
+    // missing is dropped silently. A list its own chain of lists holds is not read again.
+    // Any other failure ends the run with an XCancel that carries its text.
     virtual void ResolveIndirectEntries(bool p_bRestore);
     // The burner of a disc save: burn::CreateBurner, the one the machine's settings choose.
     virtual std::shared_ptr<burn::BurnerInterface> MakeBurner();
@@ -182,6 +187,8 @@ protected:
     mutable std::mutex m_mutex;
 
 private:
+    // Fetches, converts and reads one list, queueing its entries and the list file.
+    void ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore);
     void PrepareStagingFolder();
     void DeleteStagingFolder();
     void Burn();

@@ -1,11 +1,74 @@
-// FTP and indirect entries. Both need facilities that come later (the components file and the
-// device search for FTP, the profile sections for the lists); until then such entries are
-// refused by name instead of being copied as if they were ordinary paths.
+// Indirect entries: a list file whose paths are the real entries, read when the copy objects
+// are built, and FTP entries, looked up when they are queued.
 
 #include "backup/QVBackup.h"
 
+#include "backup/profile/ConvertLstToIni.h"
+#include "backup/profile/QVMachineDataSection.h"
+#include "backup/profile/SectionKeys.h"
+#include "foundation/error/GException.h"
+#include "foundation/error/QVErrorInteractive.h"
 #include "foundation/error/QVErrorInternal.h"
 #include "foundation/log/Log.h"
+#include "foundation/treecopier/GFile.h"
+#include "foundation/treecopier/TreeCopier.h"
+#include "foundation/util/FileUtil.h"
+#include "foundation/util/Paths.h"
+#include "win/fs/FileOps.h"
+#include "win/text/Encoding.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int kOkCancelExclamation = 0x31;
+constexpr int kCancel = 2;
+
+// The text of the exception being handled, for the run's error entry.
+std::wstring ExceptionText() {
+    try {
+        throw;
+    } catch (const QVErrorInteractive& p_e) {
+        return p_e.GetMessage();
+    } catch (const QVErrorInternal& p_e) {
+        return p_e.GetMessage();
+    } catch (const err::GException& p_e) {
+        return p_e.GetDescription().empty() ? p_e.GetText() : p_e.GetDescription();
+    } catch (const std::exception& p_e) {
+        return dbg::ValueText(std::string(p_e.what()));
+    } catch (...) {
+        return L"unknown exception";
+    }
+}
+
+// OK goes on, Cancel ends the run.
+void AskOkCancel(const std::wstring& p_strText) {
+    if (QVErrorInteractive(p_strText, kOkCancelExclamation).Show() == kCancel)
+        throw QVBackup::XCancel(L"QVBackup::ResolveIndirectEntries: " + p_strText);
+}
+
+// A temporary folder of one list, removed with what is left in it.
+class ListFolder {
+public:
+    ListFolder() : m_strPath(CreateTempDirectory(L"", L"qvn")) {}
+    ~ListFolder() {
+        if (m_strPath.empty()) return;
+        qvfile::TreeCopier l_folder;
+        if (l_folder.Set(m_strPath)) l_folder.Delete();
+    }
+    ListFolder(const ListFolder&) = delete;
+    ListFolder& operator=(const ListFolder&) = delete;
+    // With a trailing '\'; empty when no folder could be made.
+    std::wstring Path() const { return m_strPath.empty() ? m_strPath : m_strPath + L"\\"; }
+
+private:
+    std::wstring m_strPath;
+};
+
+} // namespace
 
 void QVBackup::AddFtpEntry(const std::wstring& p_strFTP, QVFileListEntry& p_entry) {
     throw QVErrorInternal(L"FTP entry not queued, its device cannot be looked up: " + p_strFTP +
@@ -13,14 +76,103 @@ void QVBackup::AddFtpEntry(const std::wstring& p_strFTP, QVFileListEntry& p_entr
                           0);
 }
 
-void QVBackup::ResolveIndirectEntries(bool /*p_bRestore*/) {
+void QVBackup::ResolveIndirectEntries(bool p_bRestore) {
+    // The lists each queued list was reached through: one that its own chain holds would
+    // queue itself for ever.
+    std::map<const QVFileListEntry*, std::vector<std::wstring>> l_chains;
     for (auto l_it = m_FileList.begin(); l_it != m_FileList.end();) {
         if (!(l_it->nFlags & qvn::kEntryIndirect)) {
             ++l_it;
             continue;
         }
-        QVErrorInternal(L"Indirect list not read: " + dbg::MaskCredentials(l_it->strFilename), 0);
-        if (!(l_it->nFlags & qvn::kEntryOptional)) MarkIncomplete();
+        const QVFileListEntry l_list = *l_it;
+        std::vector<std::wstring> l_chain;
+        auto l_itChain = l_chains.find(&*l_it);
+        if (l_itChain != l_chains.end()) {
+            l_chain = std::move(l_itChain->second);
+            l_chains.erase(l_itChain);
+        }
+        const std::wstring l_strKey = win::text::ToLower(l_list.strURL);
+        const auto l_itLast = std::prev(m_FileList.end());
+        try {
+            if (std::find(l_chain.begin(), l_chain.end(), l_strKey) != l_chain.end()) {
+                MarkIncomplete();
+                AskOkCancel(L"List names itself through its lists, not read again: " +
+                            dbg::MaskCredentials(l_list.strURL));
+            } else {
+                ReadIndirectList(l_list, p_bRestore);
+            }
+        } catch (const XCancel&) {
+            throw;
+        } catch (...) {
+            throw XCancel(L"List " + dbg::MaskCredentials(l_list.strURL) + L": " + ExceptionText());
+        }
+        l_chain.push_back(l_strKey);
+        for (auto l_itNew = std::next(l_itLast); l_itNew != m_FileList.end(); ++l_itNew)
+            if (l_itNew->nFlags & qvn::kEntryIndirect) l_chains[&*l_itNew] = l_chain;
         l_it = m_FileList.erase(l_it);
     }
+}
+
+void QVBackup::ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore) {
+    // The list as a file of the backup: saved with it, and read from it by the restore.
+    QVFileListEntry l_listFile = p_list;
+    // Replacing the copy that is there, as a PATH entry does.
+    l_listFile.nFlags = (p_list.nFlags & ~qvn::kEntryIndirect) | qvn::kEntryNormal;
+
+    ListFolder l_folder;
+    const std::wstring l_strTemp = l_folder.Path();
+    if (l_strTemp.empty()) QV_LOG_ERROR(L"No temporary folder for the list");
+    const std::wstring l_strIni = l_strTemp + L"indirect.ini";
+    const bool l_bPlainList = qvn::IsPlainList(p_list.strFilename);
+    bool l_bSuccess = false;
+    std::wstring l_strRead = l_strIni; // the ini file read
+    std::wstring l_strList;            // the file the list was taken from
+    if (l_strTemp.empty()) {
+        // Not fetched: reported below.
+    } else if (p_bRestore) {
+        l_strList = GetEntryBackupName(l_listFile);
+        qvfile::GFile l_copy;
+        l_bSuccess =
+            l_copy.Set(l_strList) && WaitForCopy(l_copy, l_strTemp) && !l_copy.GetErrorOccured();
+        l_strRead = l_strTemp + GetLastPathElement(l_strList);
+        if (l_bSuccess && l_bPlainList) l_strList = l_strRead;
+    } else {
+        QV_LOG_MESSAGE(5, L"Save");
+        l_strList = p_list.strFilename;
+        if (PathExists(l_strList))
+            l_bSuccess = l_bPlainList || win::CopyFile(l_strList.c_str(), l_strIni.c_str(),
+                                                       win::FALSE) != win::FALSE;
+    }
+    if (l_bSuccess && l_bPlainList) {
+        // Relative lines name places beside the list on the machine, also on a restore.
+        qvn::ListConversion l_conversion = qvn::ConvertLstToIni(p_list.strURL, l_strList, l_strIni);
+        l_strRead = l_strIni;
+        l_bSuccess = l_conversion.dwError == 0;
+        if (l_conversion.nRefused) {
+            MarkIncomplete();
+            std::wstring l_strText =
+                L"File or Folder not found: " + dbg::MaskCredentials(l_conversion.refused.front());
+            if (l_conversion.nRefused > 1)
+                l_strText += L"\r\n(" + std::to_wstring(l_conversion.nRefused - 1) +
+                             L" more lines of the list refused)";
+            AskOkCancel(l_strText);
+        }
+    }
+    QV_LOG_VALUE(3, l_bSuccess);
+
+    if (!l_bSuccess) {
+        if (p_list.nFlags & qvn::kEntryOptional) return;
+        MarkIncomplete();
+        AskOkCancel(L"File or Folder not found: " + dbg::MaskCredentials(p_list.strFilename));
+        return;
+    }
+    QVMachineDataSection l_section;
+    l_section.Read(l_strRead, qvn::kIndirectSection);
+    for (const QVFileListEntry& l_Entry : l_section.GetFileList()) {
+        QV_LOG_VALUE(3, l_Entry.strFilename);
+        AddFile(l_Entry.strFilename, p_list.strTargetDir, l_Entry.strFTP, l_Entry.nFlags);
+    }
+    DeleteFileIfExists(l_strRead);
+    m_FileList.Insert(l_listFile);
 }

@@ -78,16 +78,19 @@ std::wstring ReadTextFile(const std::wstring& p_strPath) {
         QVErrorInternal(L"Text file too big to read: " + p_strPath, 0);
         return std::wstring();
     }
+    return DecodeTextBytes(l_strBytes);
+}
 
+std::wstring DecodeTextBytes(const std::string& p_strBytes) {
     std::wstring l_str;
-    if (win::IsTextUnicode(l_strBytes.data(), static_cast<int>(l_strBytes.size()), nullptr)) {
-        std::string l_strUtf16 = l_strBytes;
+    if (win::IsTextUnicode(p_strBytes.data(), static_cast<int>(p_strBytes.size()), nullptr)) {
+        std::string l_strUtf16 = p_strBytes;
         if (l_strUtf16.size() >= 2 && static_cast<unsigned char>(l_strUtf16[0]) == 0xFF &&
             static_cast<unsigned char>(l_strUtf16[1]) == 0xFE)
             l_strUtf16.erase(0, 2);
         l_str = win::text::Utf16LeToWide(l_strUtf16);
     } else {
-        l_str = win::text::AnsiToWide(l_strBytes);
+        l_str = win::text::AnsiToWide(p_strBytes);
     }
     size_t l_nNul = l_str.find(L'\0');
     if (l_nNul != std::wstring::npos) l_str.erase(l_nNul);

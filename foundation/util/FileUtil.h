@@ -19,6 +19,8 @@ win::DWORD ReadFileBytes(const std::wstring& p_strPath, std::string& p_bytes);
 // The whole file as text: UTF-16 when the system's text test says so, else the ANSI code
 // page; it ends at its first NUL. Empty when it cannot be read or is too big (logged).
 std::wstring ReadTextFile(const std::wstring& p_strPath);
+// Bytes of a text file as ReadTextFile decodes them.
+std::wstring DecodeTextBytes(const std::string& p_strBytes);
 
 // Deletes the file; when that fails and it exists, clears read-only and tries again.
 bool ForceDeleteFile(const std::wstring& p_strPath);
