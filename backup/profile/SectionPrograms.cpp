@@ -18,10 +18,6 @@ bool IsBlank(wchar_t p_c) {
     return p_c == L' ' || p_c == L'\t';
 }
 
-bool IsFile(const std::wstring& p_strPath) {
-    return PathExists(p_strPath) && !IsDirectory(p_strPath);
-}
-
 std::wstring TrimBlanks(const std::wstring& p_str) {
     size_t l_nFirst = p_str.find_first_not_of(L" \t");
     if (l_nFirst == std::wstring::npos) return std::wstring();
