@@ -1,10 +1,12 @@
 // show DIR: the machine's identity (the computer name it runs under, the one its next boot
-// gives it, the Computer.dat record), drives with their free space, and the files on them.
+// gives it, the Computer.dat record), the display mode, drives with their free space, and the files
+// on them.
 
 #include "tools/quovane-machine/Commands.h"
 
 #include "machineconfig/QVComputerDat.h"
 #include "win/Windows.h"
+#include "win/ui/Display.h"
 
 #include <cstdio>
 #include <iostream>
@@ -102,6 +104,8 @@ int Show(const std::vector<std::string>& p_args) {
     ShowComputerDat();
     std::cout << "program        " << win::text::WideToUtf8(win::sys::ProgramPath()) << "\n"
               << "Windows folder " << win::text::WideToUtf8(win::sys::WindowsDirectory()) << "\n"
+              << "display        "
+              << win::text::WideToUtf8(win::display::Format(win::display::Current())) << "\n"
               << "drives:\n";
     for (const auto& l_drive : win::machine::Drives()) {
         std::wstring l_strRoot = std::wstring(1, l_drive.cLetter) + L":\\";

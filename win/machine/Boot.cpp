@@ -6,6 +6,7 @@
 #include "win/net/Devices.h"
 #include "win/net/NetworkState.h"
 #include "win/registry/Registry.h"
+#include "win/ui/Display.h"
 
 namespace win::machine {
 
@@ -21,6 +22,8 @@ DWORD Boot() {
     l_step(net::ResetForBoot());
     // The PC's DHCP server hands out the leases of its file as the devices come up.
     l_step(net::LeaseDeviceAddresses());
+    // A display change made without CDS_UPDATEREGISTRY lasts only until now.
+    l_step(display::ResetForBoot());
     return l_dwFirst;
 }
 

@@ -9,7 +9,8 @@ namespace win::machine {
 // Plays a boot of the attached machine: the pending shutdown request is cleared, the registry
 // loses its volatile keys, the pending computer name becomes the active one and the network
 // state loses its share connections and added addresses, the adapters taking the registry's,
-// and the devices of the component network take the leases of the DHCP server's file.
+// the devices of the component network take the leases of the DHCP server's file, and the
+// display returns to its registry mode.
 // Returns the first Win32 code a step failed with, or 0; the later steps still run.
 DWORD Boot();
 

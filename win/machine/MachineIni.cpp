@@ -13,13 +13,30 @@ std::wstring Trim(const std::wstring& p_str) {
     return p_str.substr(l_b, l_e - l_b + 1);
 }
 
+std::wstring LineKey(const std::wstring& p_strSection, const std::wstring& p_strKey) {
+    return text::ToUpper(p_strSection) + L"\n" + text::ToUpper(p_strKey);
+}
+
+// A key given twice takes the later value, and so its line.
+void SetLine(std::vector<std::pair<std::wstring, size_t>>& p_lines, const std::wstring& p_strKey,
+             size_t p_nLine) {
+    for (auto& l_entry : p_lines)
+        if (l_entry.first == p_strKey) {
+            l_entry.second = p_nLine;
+            return;
+        }
+    p_lines.emplace_back(p_strKey, p_nLine);
+}
+
 } // namespace
 
 std::string MachineIni::Parse(const std::string& p_strUtf8) {
     m_sections.clear();
+    m_lines.clear();
     std::wstring l_text = text::Utf8ToWide(p_strUtf8);
     if (!l_text.empty() && l_text[0] == L'\xFEFF') l_text.erase(0, 1);
     Section* l_pCurrent = nullptr;
+    std::wstring l_strCurrent;
     size_t l_nLine = 0;
     size_t l_pos = 0;
     while (l_pos <= l_text.size()) {
@@ -34,6 +51,7 @@ std::string MachineIni::Parse(const std::string& p_strUtf8) {
             if (l_close == std::wstring::npos)
                 return "machine.ini line " + std::to_string(l_nLine) + ": section without ']'";
             std::wstring l_name = Trim(l_line.substr(1, l_close - 1));
+            l_strCurrent = l_name;
             l_pCurrent = nullptr;
             for (auto& l_s : m_sections)
                 if (text::EqualNoCase(l_s.first, l_name)) l_pCurrent = &l_s.second;
@@ -57,6 +75,7 @@ std::string MachineIni::Parse(const std::string& p_strUtf8) {
                 l_bReplaced = true;
             }
         if (!l_bReplaced) l_pCurrent->emplace_back(l_key, l_value);
+        SetLine(m_lines, LineKey(l_strCurrent, l_key), l_nLine);
     }
     return "";
 }
@@ -85,6 +104,13 @@ std::vector<std::wstring> MachineIni::SectionNames() const {
     std::vector<std::wstring> l_names;
     for (const auto& l_s : m_sections) l_names.push_back(l_s.first);
     return l_names;
+}
+
+size_t MachineIni::Line(const std::wstring& p_strSection, const std::wstring& p_strKey) const {
+    const std::wstring l_strKey = LineKey(p_strSection, p_strKey);
+    for (const auto& l_entry : m_lines)
+        if (l_entry.first == l_strKey) return l_entry.second;
+    return 0;
 }
 
 bool MachineIni::HasSection(const std::wstring& p_strSection) const {

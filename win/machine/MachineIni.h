@@ -24,9 +24,14 @@ public:
     const Section& Keys(const std::wstring& p_strSection) const;
     std::vector<std::wstring> SectionNames() const;
     bool HasSection(const std::wstring& p_strSection) const;
+    // The line of the file that gave the key its value, so a problem can name it; 0 when the
+    // key is missing.
+    size_t Line(const std::wstring& p_strSection, const std::wstring& p_strKey) const;
 
 private:
     std::vector<std::pair<std::wstring, Section>> m_sections;
+    // Beside m_sections: "SECTION\nKEY", folded, to the line.
+    std::vector<std::pair<std::wstring, size_t>> m_lines;
 };
 
 } // namespace win

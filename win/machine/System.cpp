@@ -4,6 +4,7 @@
 #include "win/core/LastError.h"
 #include "win/machine/Machine.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace win {
@@ -73,6 +74,26 @@ BOOL GetComputerName(wchar_t* p_pBuffer, DWORD* p_pnSize) {
 
 BOOL GetUserName(wchar_t* p_pBuffer, DWORD* p_pnSize) {
     return CopyWithSize(sys::UserName(), p_pBuffer, p_pnSize, true);
+}
+
+BOOL GetVersionEx(OSVERSIONINFOW* p_pInfo) {
+    if (!p_pInfo || p_pInfo->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    DWORD l_parts[3] = {5, 1, 2600};
+    const std::wstring l_strVersion = machine::Setting(L"WindowsVersion", L"5.1.2600");
+    std::swscanf(l_strVersion.c_str(), L"%u.%u.%u", &l_parts[0], &l_parts[1], &l_parts[2]);
+    p_pInfo->dwMajorVersion = l_parts[0];
+    p_pInfo->dwMinorVersion = l_parts[1];
+    p_pInfo->dwBuildNumber = l_parts[2];
+    p_pInfo->dwPlatformId = static_cast<DWORD>(std::wcstoul(
+        machine::Setting(L"PlatformId", std::to_wstring(VER_PLATFORM_WIN32_NT)).c_str(), nullptr,
+        10));
+    const std::wstring l_strCsd = machine::Setting(L"CSDVersion", L"Service Pack 3");
+    const size_t l_nChars = std::min<size_t>(l_strCsd.size(), 127);
+    std::wmemcpy(p_pInfo->szCSDVersion, l_strCsd.c_str(), l_nChars);
+    p_pInfo->szCSDVersion[l_nChars] = L'\0';
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 } // namespace win

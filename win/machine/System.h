@@ -20,6 +20,25 @@ UINT GetSystemDirectory(wchar_t* p_pBuffer, UINT p_nSize);
 BOOL GetComputerName(wchar_t* p_pBuffer, DWORD* p_pnSize);
 BOOL GetUserName(wchar_t* p_pBuffer, DWORD* p_pnSize);
 
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    wchar_t szCSDVersion[128];
+};
+using OSVERSIONINFO = OSVERSIONINFOW;
+
+// machine.ini [Machine] WindowsVersion ("5.1.2600", the default), CSDVersion ("Service Pack 3")
+// and PlatformId (VER_PLATFORM_WIN32_NT). dwOSVersionInfoSize must be sizeof(OSVERSIONINFOW),
+// else ERROR_INVALID_PARAMETER.
+BOOL GetVersionEx(OSVERSIONINFOW* p_pInfo);
+
 namespace sys {
 std::wstring ProgramPath();
 std::wstring WindowsDirectory(); // "C:\Windows", no trailing "\"
