@@ -131,6 +131,35 @@ public:
     // object finders' report of the last Check.
     std::wstring GetErrorMaskText(std::uint32_t p_nMask) const;
 
+    // Fills the configuration from the running PC, Computer.ini being GetComputerIniPath: the
+    // machine numbers; the display mode of 640x480, 800x600 or 1280x1024 (another keeps the
+    // mode) and the frequency; runtime module; AmsNetId text; visualisation; the touch driver
+    // (the last item of the components file whose driver file and screen count fit); the live
+    // adapters; the service pack; the security document (Computer.xml, else Default.xml with
+    // its passwords scrambled in the file and in the document); UseZip; the components;
+    // authentication and last local backup. The installed components start afresh. Valid
+    // when machine data were found (RtsCount, else the program ini's Computertxt file; an
+    // internal error logged otherwise) and a Default.xml to convert could be loaded. The
+    // cell-controller address, character sets, hidden profiles and build are not touched.
+    void ScanLocalSystem();
+    // Applies the configuration to the PC: components, machine numbers, network settings,
+    // [CellController] Address, authentication and last local backup, [MachineConfig]
+    // DisplayFreq and DisplayMode (to GetComputerIniPath), the display mode, hidden profiles,
+    // then WriteToComputerFile; raises the reboot flag. Every step runs; false, each failure
+    // logged, when any failed. Not valid: false, nothing changed. Computer.dat's file error
+    // throws, as from WriteToComputerFile.
+    bool WriteToLocalSystem();
+    // The live adapters into g_strComputerIniPath, then the configuration's adapters to the
+    // live ones, the registry and that file; the AmsNetId from the function-1 address when
+    // TwinCAT is installed and the address is one (logged otherwise). False when a write failed.
+    bool WriteNetworkSettings();
+    // Mode 0: 640x480x8 at 60 Hz; 1: 800x600x16, 2: 1280x1024x16 at the frequency; -1 leaves
+    // the display, true. Tested first (CDS_TEST), then kept (CDS_UPDATEREGISTRY, CDS_GLOBAL).
+    // Another mode, or one the panel refuses: logged, false, the display left as it is.
+    bool SetDisplayMode(std::uint32_t p_nFrequency, int p_nMode);
+    // "TWinCAT PLC (<build>)", "TWinCAT NC/PLC (<build>)"; empty without TwinCAT.
+    std::wstring GetTwinCatText() const;
+
     // The address of the adapter that serves the function (the set's fallback without one).
     std::wstring GetIpAddress(cfg::AdapterFunction p_nFunction) const;
     // A bare host number gets kHostPrefix before it; the result must be a dotted quad of 0 to
@@ -256,6 +285,11 @@ public:
 private:
     void ReadComputerIni(const std::wstring& p_strPath);
     void ReadComputerTxt(const std::wstring& p_strPath);
+    // Steps of ScanLocalSystem.
+    void ScanDisplay();
+    void ScanTouchDriver();
+    // False when a Default.xml to convert could not be loaded.
+    bool ScanSecuritySettings();
     // A touch type from 1 to kMaxTouchType adds its touch component; any other is logged.
     void AddTouchComponent();
     // The default computer name into the registry and g_strComputerIniPath.

@@ -31,14 +31,20 @@ public:
 
     // Installed when the DWORD Build can be read (into the build); then the runtime is NC and
     // PLC when the string TcNc can be read, PLC only otherwise. Not installed: build and runtime
-    // 0. Returns installed.
+    // 0; a Build of another type is logged. Returns installed.
     bool ReadVersion();
+
+    // The value AmsNetId; six zero bytes when it cannot be read. One that is not six bytes of
+    // REG_BINARY is logged and reads as six zeros too.
+    AmsNetId ReadAmsNetId() const;
 
     // The value AmsNetId, REG_BINARY, the key made when missing. False when it was not written
     // (the pool logs why).
     bool WriteAmsNetId(const AmsNetId& p_id) const;
     // a, b, c, d, 1, 1 of the address's four octets; each octet is read as an integer.
     static AmsNetId AmsNetIdOf(const std::wstring& p_strAddress);
+    // "%i.%i.%i.%i.%i.%i".
+    static std::wstring TextOf(const AmsNetId& p_id);
 
     bool IsInstalled() const { return m_bInstalled; }
     std::uint32_t GetBuild() const { return m_nBuild; }
