@@ -288,8 +288,6 @@ private:
     // Steps of ScanLocalSystem.
     void ScanDisplay();
     void ScanTouchDriver();
-    // False when a Default.xml to convert could not be loaded.
-    bool ScanSecuritySettings();
     // A touch type from 1 to kMaxTouchType adds its touch component; any other is logged.
     void AddTouchComponent();
     // The default computer name into the registry and g_strComputerIniPath.

@@ -11,7 +11,6 @@
 #include "foundation/settings/SettingsPaths.h"
 #include "foundation/util/Paths.h"
 #include "machineconfig/QVDisplayMode.h"
-#include "machineconfig/security/QVXMLUserData.h"
 #include "win/fs/FileOps.h"
 #include "win/fs/FileTypes.h"
 #include "win/ini/PrivateProfile.h"
@@ -23,12 +22,6 @@ namespace {
 
 const wchar_t* const kHklm = L"HKEY_LOCAL_MACHINE";
 const wchar_t* const kServicesKey = L"SYSTEM\\CurrentControlSet\\Services\\";
-
-bool IsFile(const std::wstring& p_strPath) {
-    if (p_strPath.empty()) return false;
-    const win::DWORD l_dw = win::GetFileAttributes(p_strPath.c_str());
-    return l_dw != win::INVALID_FILE_ATTRIBUTES && !(l_dw & win::FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool HasPrefix(const std::wstring& p_str, const wchar_t* p_pszPrefix) {
     const std::wstring l_strPrefix = p_pszPrefix;
@@ -49,22 +42,6 @@ std::wstring FindDriverImage(const std::wstring& p_strImagePath) {
     if (IsFile(l_strPath)) return l_strPath;
     const std::wstring l_strBelow = l_strWindows + L"\\" + l_strPath;
     return IsFile(l_strBelow) ? l_strBelow : std::wstring();
-}
-
-// The root element SysMgmt of the document, and whether it says Active="1".
-bool FindSysMgmt(win::CMarkup& p_doc, bool& p_bActive) {
-    p_doc.ResetPos();
-    p_bActive = false;
-    if (!p_doc.FindElem(L"SysMgmt")) return false;
-    p_bActive = p_doc.GetAttrib(L"Active") == L"1";
-    return true;
-}
-
-void TakeDocument(win::CMarkup& p_doc, const std::wstring& p_strText,
-                  const std::wstring& p_strPath) {
-    if (!p_doc.SetDoc(p_strText))
-        QV_LOG_ERROR(p_strPath + L" is no well-formed document: " +
-                     win::text::Utf8ToWide(p_doc.GetError()));
 }
 
 } // namespace
@@ -112,7 +89,7 @@ void QVMachineConfig::ScanLocalSystem() {
     }
     if (l_bFound)
         ScanServicepackFolder(ReadProgramIniValue(L"ServicepackDir", L"c:\\Servicepacks"));
-    l_bFound = ScanSecuritySettings() && l_bFound;
+    l_bFound = ReadSecurityDocument(g_strComputerXmlPath) && l_bFound;
 
     m_bUseZip = win::GetPrivateProfileInt(L"Quovane", L"UseZip", 0, l_strIni.c_str()) != 0;
     for (const auto& l_entry : m_Components) l_entry.second->ReadFromSystem();
@@ -157,34 +134,4 @@ void QVMachineConfig::ScanTouchDriver() {
         m_InstalledComponents.push_back(l_touch);
         m_nTouchType = static_cast<std::uint32_t>(l_nItem);
     }
-}
-
-bool QVMachineConfig::ScanSecuritySettings() {
-    m_bSecuritySettingsActive = false;
-    std::wstring l_strText;
-    if (IsFile(g_strComputerXmlPath)) {
-        QVXMLAccess::ReadDocumentFile(g_strComputerXmlPath, l_strText);
-        TakeDocument(m_SecurityDocument, l_strText, g_strComputerXmlPath);
-        FindSysMgmt(m_SecurityDocument, m_bSecuritySettingsActive);
-        return true;
-    }
-    if (!IsFile(g_strDefaultXmlPath)) return true;
-    QVXMLAccess::ReadDocumentFile(g_strDefaultXmlPath, l_strText);
-    TakeDocument(m_SecurityDocument, l_strText, g_strDefaultXmlPath);
-    if (!FindSysMgmt(m_SecurityDocument, m_bSecuritySettingsActive)) return true;
-    // The template's plain passwords are scrambled in the file, and the configuration keeps
-    // the scrambled text: it travels on into Computer.xml and the backups.
-    QVXMLUserData l_users;
-    if (!l_users.SetFile(g_strDefaultXmlPath) || !l_users.Load()) return false;
-    if (!l_users.ConvertPasswords()) {
-        QV_LOG_ERROR(L"The passwords of " + g_strDefaultXmlPath +
-                     L" were not converted: the security document is checked out");
-        return true;
-    }
-    const bool l_bSaved = l_users.Save();
-    TakeDocument(m_SecurityDocument,
-                 l_bSaved ? l_users.GetDocumentText() : g_xmlSecurityDocument.GetDoc(),
-                 g_strDefaultXmlPath);
-    FindSysMgmt(m_SecurityDocument, m_bSecuritySettingsActive);
-    return true;
 }

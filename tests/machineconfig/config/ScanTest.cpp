@@ -121,6 +121,17 @@ TEST_F(ScanTest, TheDisplayModeIsTakenOnlyForItsThreeResolutions) {
     }
 }
 
+// A panel description that does not read is named with its line; the scan goes on.
+TEST_F(ScanTest, ADisplayEntryThatDoesNotReadIsLoggedAndTheScanGoesOn) {
+    m_machine.WriteFile(kComputerIni, kPcIni);
+    m_machine.Reconfigure("[Display]\nModes=800x600x16@60; 1280x1024@60\n");
+    QVMachineConfig l_config;
+    l_config.ScanLocalSystem();
+    EXPECT_TRUE(l_config.IsValid());
+    EXPECT_EQ(l_config.GetDisplayMode(), 1);
+    EXPECT_TRUE(Logged("Modes: \"1280x1024@60\" is no WxHxBPP@HZ mode, left out"));
+}
+
 TEST_F(ScanTest, TheAmsNetIdReadsAsSixNumbersAndAnyOtherValueAsZeros) {
     struct Case {
         const char* what;
