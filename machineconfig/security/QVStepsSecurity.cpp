@@ -13,7 +13,8 @@ QVStepsSecurity::~QVStepsSecurity() {
 }
 
 void QVStepsSecurity::Run() {
-    if (IsRunning()) return;
+    // One run per object: two workers would change the one settings document at once.
+    if (IsRunning() || IsFinished()) return;
     SetRunning(true);
     StartThread();
 }

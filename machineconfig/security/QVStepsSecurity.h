@@ -24,8 +24,7 @@ public:
     QVStepsSecurity() = default;
     ~QVStepsSecurity() override;
 
-    // Marks the activity running and starts the worker; a second call while it runs does
-    // nothing.
+    // Marks the activity running and starts the worker; nothing once it has been started.
     void Run() override;
     // One more dot on the process-wide text, which is emptied when it passes 40; a copy.
     std::wstring GetStatusText() const override;

@@ -61,6 +61,9 @@ TEST_F(StepsSecurityTest, RunReturnsAtOnceAndTheWorkerEndsFinished) {
     ASSERT_TRUE(WaitFinished(l_steps));
     EXPECT_FALSE(l_steps.IsRunning());
     EXPECT_FALSE(l_steps.ErrorOccured());
+    // It serves one run.
+    l_steps.Run();
+    EXPECT_FALSE(l_steps.IsRunning());
 }
 
 } // namespace
