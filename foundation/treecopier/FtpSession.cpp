@@ -81,27 +81,11 @@ public:
         unsigned long l_dw = win::net::ResolveEndpoint(p_address.strHost, kFtpPort, l_ep);
         if (l_dw != win::ERROR_SUCCESS) return l_dw;
         curl_easy_reset(m_pCurl);
-        // "%2F" makes the path absolute on the server; NOCWD sends it whole in one command.
-        std::string l_strPath = win::inet::EncodeFtpPath(win::text::WideToUtf8(p_strPath));
-        if (l_strPath.empty() || l_strPath[0] != '/') l_strPath = "/" + l_strPath;
-        if (p_bFolder && l_strPath.back() != '/') l_strPath += '/';
-        std::string l_strUrl = "ftp://" + l_ep.strAddress + ":" + std::to_string(l_ep.nPort) +
-                               "/%2F" + l_strPath.substr(1);
-        curl_easy_setopt(m_pCurl, CURLOPT_URL, l_strUrl.c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(m_pCurl, CURLOPT_USERNAME,
-                         win::text::WideToUtf8(p_address.strUser).c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_PASSWORD,
-                         win::text::WideToUtf8(p_address.strPassword).c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_USE_EPSV, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_NOSIGNAL, 1L);
+        win::inet::SetFtpRequest(m_pCurl, l_ep, win::text::WideToUtf8(p_strPath), p_bFolder,
+                                 win::text::WideToUtf8(p_address.strUser),
+                                 win::text::WideToUtf8(p_address.strPassword), m_nConnectSeconds,
+                                 m_nStallSeconds);
         curl_easy_setopt(m_pCurl, CURLOPT_OPENSOCKETFUNCTION, &OpenLoopbackSocket);
-        curl_easy_setopt(m_pCurl, CURLOPT_CONNECTTIMEOUT, m_nConnectSeconds);
-        curl_easy_setopt(m_pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_nStallSeconds);
-        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);
         curl_easy_setopt(m_pCurl, CURLOPT_ERRORBUFFER, m_szError);
         curl_easy_setopt(m_pCurl, CURLOPT_HEADERFUNCTION, &Impl::OnReply);
         curl_easy_setopt(m_pCurl, CURLOPT_HEADERDATA, this);

@@ -46,6 +46,29 @@ std::string EncodeFtpPath(const std::string& p_strUtf8Path) {
     return l_str;
 }
 
+void SetFtpRequest(void* p_pCurl, const net::Endpoint& p_endpoint, const std::string& p_strUtf8Path,
+                   bool p_bFolder, const std::string& p_strUser, const std::string& p_strPassword,
+                   long p_nConnectSeconds, long p_nStallSeconds) {
+    std::string l_strPath = EncodeFtpPath(p_strUtf8Path);
+    if (l_strPath.empty() || l_strPath[0] != '/') l_strPath = "/" + l_strPath;
+    if (p_bFolder && l_strPath.back() != '/') l_strPath += '/';
+    const std::string l_strUrl = "ftp://" + p_endpoint.strAddress + ":" +
+                                 std::to_string(p_endpoint.nPort) + "/%2F" + l_strPath.substr(1);
+    CURL* l_pCurl = p_pCurl;
+    curl_easy_setopt(l_pCurl, CURLOPT_URL, l_strUrl.c_str());
+    curl_easy_setopt(l_pCurl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(l_pCurl, CURLOPT_USERNAME, p_strUser.c_str());
+    curl_easy_setopt(l_pCurl, CURLOPT_PASSWORD, p_strPassword.c_str());
+    curl_easy_setopt(l_pCurl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(l_pCurl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(l_pCurl, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(l_pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(l_pCurl, CURLOPT_CONNECTTIMEOUT, p_nConnectSeconds);
+    curl_easy_setopt(l_pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, p_nStallSeconds);
+    curl_easy_setopt(l_pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(l_pCurl, CURLOPT_LOW_SPEED_TIME, p_nStallSeconds);
+}
+
 class FtpControl::Impl {
 public:
     Impl(const net::Endpoint& p_endpoint, const std::string& p_strUser,
@@ -71,27 +94,10 @@ public:
         m_szError[0] = 0;
         if (!m_pCurl) return false;
         curl_easy_reset(m_pCurl);
-        std::string l_strPath = EncodeFtpPath(p_strPath);
-        if (l_strPath.empty() || l_strPath[0] != '/') l_strPath = "/" + l_strPath;
-        if (p_bFolder && l_strPath.back() != '/') l_strPath += '/';
-        // "%2F" makes the path absolute on the server; with NOCWD it goes whole in one command.
-        const std::string l_strUrl = "ftp://" + m_endpoint.strAddress + ":" +
-                                     std::to_string(m_endpoint.nPort) + "/%2F" +
-                                     l_strPath.substr(1);
-        curl_easy_setopt(m_pCurl, CURLOPT_URL, l_strUrl.c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(m_pCurl, CURLOPT_USERNAME, m_strUser.c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_PASSWORD, m_strPassword.c_str());
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_FTP_USE_EPSV, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_NOSIGNAL, 1L);
+        SetFtpRequest(m_pCurl, m_endpoint, p_strPath, p_bFolder, m_strUser, m_strPassword,
+                      m_nConnectSeconds, m_nStallSeconds);
         curl_easy_setopt(m_pCurl, CURLOPT_OPENSOCKETFUNCTION, &Impl::OpenSocket);
         curl_easy_setopt(m_pCurl, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(m_pCurl, CURLOPT_CONNECTTIMEOUT, m_nConnectSeconds);
-        curl_easy_setopt(m_pCurl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_nStallSeconds);
-        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(m_pCurl, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);
         curl_easy_setopt(m_pCurl, CURLOPT_ERRORBUFFER, m_szError);
         curl_easy_setopt(m_pCurl, CURLOPT_HEADERFUNCTION, &Impl::OnReply);
         curl_easy_setopt(m_pCurl, CURLOPT_HEADERDATA, this);

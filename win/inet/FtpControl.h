@@ -53,4 +53,12 @@ private:
 // A server path for a curl URL: percent-encoded, "/" kept as the separator.
 std::string EncodeFtpPath(const std::string& p_strUtf8Path);
 
+// The options of one FTP operation on a curl handle (a CURL*), as the internet classes and the
+// copy library set them: the server path made absolute ("%2F") and sent whole in one command
+// (NOCWD), a folder's with a trailing "/"; passive mode with the data connection to the control
+// connection's address; no signals; the waits for a connect and for a server that stalls.
+void SetFtpRequest(void* p_pCurl, const net::Endpoint& p_endpoint, const std::string& p_strUtf8Path,
+                   bool p_bFolder, const std::string& p_strUser, const std::string& p_strPassword,
+                   long p_nConnectSeconds, long p_nStallSeconds);
+
 } // namespace win::inet
