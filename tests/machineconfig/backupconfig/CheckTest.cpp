@@ -7,6 +7,7 @@
 #include "machineconfig/CheckRules.h"
 #include "machineconfig/QVTwinCatRegistry.h"
 #include "tests/machineconfig/backupconfig/BackupConfigFixture.h"
+#include "tests/machineconfig/config/LocalFixture.h"
 #include "tests/network/typeplate/PlateMachine.h"
 #include "tests/support/TypePlatePeer.h"
 #include "win/time/Clock.h"
@@ -73,6 +74,41 @@ TEST_F(CheckTest, TheObjectFindersReportShowsUnderBit16) {
 
     m_machine.WriteFile(L"D:\\Recipes\\line.dat", "x");
     EXPECT_EQ(l_config.Check(), 0u);
+}
+
+struct LocalAmsCase {
+    const char* name;
+    bool bTwinCat;
+    std::vector<win::BYTE> amsNetId;
+    const char* preInstalled;
+    std::uint32_t nMask;
+};
+
+const LocalAmsCase kLocalAmsCases[] = {
+    {"the PLC address", true, {150, 150, 98, 12, 1, 1}, "0", 0},
+    // Its text contains the address, yet another PC's.
+    {"another address that contains it", true, {150, 150, 98, 120, 1, 1}, "0", 0x8},
+    {"another address, pre-installed", true, {150, 150, 98, 120, 1, 1}, "1", 0},
+    {"another address without TwinCAT", false, {150, 150, 98, 120, 1, 1}, "0", 0},
+};
+
+class LocalCheckTest : public qvtest::LocalSystemTest {};
+
+TEST_F(LocalCheckTest, TheRuntimesAmsNetIdMustBeginWithThePlcAddress) {
+    for (const auto& c : kLocalAmsCases) {
+        SCOPED_TRACE(c.name);
+        QVRegistryPool::Instance().ClearAll();
+        win::RegDeleteTree(win::HKEY_LOCAL_MACHINE, L"SOFTWARE\\Beckhoff");
+        if (c.bTwinCat) InstallTwinCat(4024, false);
+        SetValue(QVTwinCatRegistry::kSystemKey, L"AmsNetId", win::REG_BINARY, c.amsNetId);
+        m_machine.WriteFile(kComputerIni, ComputerIni({{"123", "4711"}}) +
+                                              "TWinCATAdapter=Adapter A\r\nPreInstalled=" +
+                                              c.preInstalled + "\r\n");
+        QVMachineConfig l_config;
+        l_config.ScanLocalSystem();
+        ASSERT_EQ(l_config.GetIpAddress(1), L"150.150.98.12");
+        EXPECT_EQ(l_config.Check(), c.nMask);
+    }
 }
 
 struct AmsCase {
