@@ -33,6 +33,7 @@ std::wstring QVStepsSecurity::GetName() const {
 
 void QVStepsSecurity::Callback() {
     try {
+        m_MachineConfig.ScanLocalSystem();
         if (!m_MachineConfig.RestoreSecuritySettings(nullptr)) SetError(true);
     } catch (const std::exception& l_e) {
         QVErrorInternal(
