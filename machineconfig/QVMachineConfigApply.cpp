@@ -6,22 +6,10 @@
 #include "foundation/log/Log.h"
 #include "foundation/registry/QVRegistryPool.h"
 #include "foundation/settings/SettingsPaths.h"
-#include "machineconfig/ErrorText.h"
+#include "machineconfig/IniKey.h"
 #include "machineconfig/QVDisplayMode.h"
-#include "win/core/LastError.h"
-#include "win/ini/PrivateProfile.h"
 
 namespace {
-
-bool WriteKey(const wchar_t* p_pszSection, const wchar_t* p_pszKey, const std::wstring& p_strValue,
-              const std::wstring& p_strPath) {
-    if (win::WritePrivateProfileString(p_pszSection, p_pszKey, p_strValue.c_str(),
-                                       p_strPath.c_str()))
-        return true;
-    QV_LOG_ERROR(L"Cannot write [" + std::wstring(p_pszSection) + L"] " + p_pszKey + L" to " +
-                 p_strPath + L": " + cfg::Win32ErrorText(win::GetLastError()));
-    return false;
-}
 
 struct Resolution {
     win::DWORD nWidth, nHeight, nBitsPerPel;
@@ -49,15 +37,15 @@ bool QVMachineConfig::WriteToLocalSystem() {
     l_step(l_bComponents, L"the configuration components");
     l_step(WriteMachineNumbers(l_strIni), L"the machine numbers");
     l_step(WriteNetworkSettings(), L"the network settings");
-    l_step(WriteKey(L"CellController", L"Address", m_strCellControllerAddress, l_strIni),
+    l_step(cfg::WriteIniKey(L"CellController", L"Address", m_strCellControllerAddress, l_strIni),
            L"the cell-controller address");
     l_step(m_Authentication.Write(l_strIni), L"the authentication");
     m_LastLocalBackup.Write(l_strIni);
-    l_step(
-        WriteKey(L"MachineConfig", L"DisplayFreq",
-                 std::to_wstring(static_cast<int>(m_nDisplayFrequency)), l_strIni) &&
-            WriteKey(L"MachineConfig", L"DisplayMode", std::to_wstring(m_nDisplayMode), l_strIni),
-        L"the display keys");
+    l_step(cfg::WriteIniKey(L"MachineConfig", L"DisplayFreq",
+                            std::to_wstring(static_cast<int>(m_nDisplayFrequency)), l_strIni) &&
+               cfg::WriteIniKey(L"MachineConfig", L"DisplayMode", std::to_wstring(m_nDisplayMode),
+                                l_strIni),
+           L"the display keys");
     l_step(SetDisplayMode(m_nDisplayFrequency, m_nDisplayMode), L"the display mode");
     m_HiddenProfiles.SetIniFile(l_strIni);
     m_HiddenProfiles.Write();

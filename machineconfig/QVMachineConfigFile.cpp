@@ -11,6 +11,7 @@
 #include "foundation/util/Paths.h"
 #include "machineconfig/AddressOctets.h"
 #include "machineconfig/ErrorText.h"
+#include "machineconfig/IniKey.h"
 #include "machineconfig/QVComputerDat.h"
 #include "machineconfig/QVComputerTxt.h"
 #include "win/core/LastError.h"
@@ -57,16 +58,6 @@ std::wstring ProjectFileOf(const std::wstring& p_strComputerTxt) {
 win::UINT ReadInt(const wchar_t* p_pszSection, const wchar_t* p_pszKey, int p_nDefault,
                   const std::wstring& p_strPath) {
     return win::GetPrivateProfileInt(p_pszSection, p_pszKey, p_nDefault, p_strPath.c_str());
-}
-
-bool WriteKey(const wchar_t* p_pszSection, const wchar_t* p_pszKey, const std::wstring& p_strValue,
-              const std::wstring& p_strPath) {
-    if (win::WritePrivateProfileString(p_pszSection, p_pszKey, p_strValue.c_str(),
-                                       p_strPath.c_str()))
-        return true;
-    QV_LOG_ERROR(L"Cannot write [" + std::wstring(p_pszSection) + L"] " + p_pszKey + L" to " +
-                 p_strPath + L": " + cfg::Win32ErrorText(win::GetLastError()));
-    return false;
 }
 
 std::wstring Quoted(const std::wstring& p_str) {
@@ -174,14 +165,15 @@ bool QVMachineConfig::WriteToComputerFile() {
     const std::wstring l_strLocal = GetComputerIniPath();
     l_bOk = m_Authentication.Write(l_strLocal) && l_bOk;
     m_LastLocalBackup.Write(l_strLocal);
-    l_bOk = WriteKey(kSetup, L"DisplayFreq", std::to_wstring(static_cast<int>(m_nDisplayFrequency)),
-                     l_strIni) &&
+    l_bOk = cfg::WriteIniKey(kSetup, L"DisplayFreq",
+                             std::to_wstring(static_cast<int>(m_nDisplayFrequency)), l_strIni) &&
             l_bOk;
-    l_bOk = WriteKey(kSetup, L"DisplayMode", std::to_wstring(m_nDisplayMode), l_strIni) && l_bOk;
-    l_bOk =
-        WriteKey(kSetup, L"TouchType", std::to_wstring(static_cast<int>(m_nTouchType)), l_strIni) &&
-        l_bOk;
-    l_bOk = WriteKey(L"Quovane", L"UseZip", m_bUseZip ? L"1" : L"0", l_strIni) && l_bOk;
+    l_bOk = cfg::WriteIniKey(kSetup, L"DisplayMode", std::to_wstring(m_nDisplayMode), l_strIni) &&
+            l_bOk;
+    l_bOk = cfg::WriteIniKey(kSetup, L"TouchType", std::to_wstring(static_cast<int>(m_nTouchType)),
+                             l_strIni) &&
+            l_bOk;
+    l_bOk = cfg::WriteIniKey(L"Quovane", L"UseZip", m_bUseZip ? L"1" : L"0", l_strIni) && l_bOk;
     for (const auto& l_entry : m_Components)
         l_bOk = l_entry.second->WriteToComputerIni(l_strIni) && l_bOk;
     if (l_dwTxtAttributes != win::INVALID_FILE_ATTRIBUTES)

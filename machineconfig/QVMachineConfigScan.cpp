@@ -11,12 +11,12 @@
 #include "foundation/settings/SettingsPaths.h"
 #include "foundation/util/Paths.h"
 #include "machineconfig/QVDisplayMode.h"
-#include "win/fs/FileOps.h"
-#include "win/fs/FileTypes.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/machine/Environment.h"
 #include "win/machine/System.h"
 #include "win/text/Encoding.h"
+
+#include <cwchar>
 
 namespace {
 

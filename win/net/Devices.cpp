@@ -7,6 +7,7 @@
 #include "win/net/Adapters.h"
 #include "win/net/NetworkStore.h"
 #include "win/text/Encoding.h"
+#include "win/text/Numbers.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -25,17 +26,6 @@ constexpr DWORD kDefaultScanMs = 2000;
 bool HasPrefix(const std::wstring& p_str, const wchar_t* p_pszPrefix) {
     const size_t l_n = std::wcslen(p_pszPrefix);
     return p_str.size() >= l_n && text::EqualNoCase(p_str.substr(0, l_n), p_pszPrefix);
-}
-
-bool ReadSectionNumber(const std::wstring& p_str, DWORD& p_n) {
-    if (p_str.empty() || p_str.size() > 9) return false;
-    DWORD l_n = 0;
-    for (wchar_t l_c : p_str) {
-        if (l_c < L'0' || l_c > L'9') return false;
-        l_n = l_n * 10 + static_cast<DWORD>(l_c - L'0');
-    }
-    p_n = l_n;
-    return l_n > 0;
 }
 
 DeviceRole ReadRole(const std::wstring& p_strSection) {
@@ -59,7 +49,8 @@ std::vector<Device> ConfiguredDevices() {
     for (const std::wstring& l_strSection : l_ini.SectionNames()) {
         Device l_d;
         if (!HasPrefix(l_strSection, kDevicePrefix) ||
-            !ReadSectionNumber(l_strSection.substr(std::wcslen(kDevicePrefix)), l_d.nNumber) ||
+            !text::ReadPositiveNumber(l_strSection.substr(std::wcslen(kDevicePrefix)), 9,
+                                      l_d.nNumber) ||
             !ParseMac(l_ini.Get(l_strSection, L"MAC", L""), l_d.mac))
             continue;
         l_d.strMac = FormatMac(l_d.mac);

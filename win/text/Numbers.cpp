@@ -49,4 +49,19 @@ double _wtof(const wchar_t* p_psz) {
     return ::wcstod_l(p_psz, nullptr, s_cLocale);
 }
 
+namespace text {
+
+bool ReadPositiveNumber(const std::wstring& p_str, size_t p_nMaxDigits, DWORD& p_n) {
+    if (p_str.empty() || p_str.size() > p_nMaxDigits || p_str.size() > 9) return false;
+    DWORD l_n = 0;
+    for (wchar_t l_c : p_str) {
+        if (l_c < L'0' || l_c > L'9') return false;
+        l_n = l_n * 10 + static_cast<DWORD>(l_c - L'0');
+    }
+    if (l_n == 0) return false;
+    p_n = l_n;
+    return true;
+}
+
+} // namespace text
 } // namespace win

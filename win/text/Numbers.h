@@ -6,6 +6,8 @@
 
 #include "win/core/Types.h"
 
+#include <string>
+
 namespace win {
 
 int _wtoi(const wchar_t* p_psz);
@@ -14,5 +16,12 @@ LONG _wtol(const wchar_t* p_psz);
 // locale reads it whatever the host's locale: the decimal point is always '.'. No number reads
 // as 0; a value beyond double's range is HUGE_VAL with its sign.
 double _wtof(const wchar_t* p_psz);
+
+namespace text {
+// A number of the emulation's own descriptions (machine.ini): digits only, 1 to p_nMaxDigits
+// (at most 9) of them, not 0; no sign or blank, which there is a typo. False, p_n unchanged,
+// for anything else.
+bool ReadPositiveNumber(const std::wstring& p_str, size_t p_nMaxDigits, DWORD& p_n);
+} // namespace text
 
 } // namespace win

@@ -4,6 +4,7 @@
 #include "win/core/LastError.h"
 #include "win/machine/Machine.h"
 #include "win/text/Encoding.h"
+#include "win/text/Numbers.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -25,16 +26,9 @@ std::wstring Trim(const std::wstring& p_str) {
     return p_str.substr(l_b, p_str.find_last_not_of(L" \t") - l_b + 1);
 }
 
-// Digits only, 1 to 99999: no sign, no blank, nothing a stream would skip.
+// Up to 5 digits: no panel has a size, depth or frequency past 99999.
 bool ReadNumber(const std::wstring& p_str, DWORD& p_n) {
-    if (p_str.empty() || p_str.size() > 5) return false;
-    DWORD l_n = 0;
-    for (wchar_t l_c : p_str) {
-        if (l_c < L'0' || l_c > L'9') return false;
-        l_n = l_n * 10 + static_cast<DWORD>(l_c - L'0');
-    }
-    p_n = l_n;
-    return l_n > 0;
+    return text::ReadPositiveNumber(p_str, 5, p_n);
 }
 
 std::vector<std::wstring> Split(const std::wstring& p_str, wchar_t p_cSeparator) {

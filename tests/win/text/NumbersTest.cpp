@@ -65,4 +65,33 @@ TEST(Numbers, FractionsReadWithAPointWhateverTheHostsLocale) {
     std::setlocale(LC_NUMERIC, l_strOld.c_str());
 }
 
+// The emulation's own descriptions read digits only: what the runtime would take in part is
+// refused whole.
+TEST(Numbers, APositiveNumberIsDigitsOnly) {
+    struct Row {
+        const wchar_t* text;
+        size_t nMaxDigits;
+        bool bRead;
+        win::DWORD n;
+    };
+    const Row kRows[] = {
+        {L"75", 5, true, 75},
+        {L"99999", 5, true, 99999},
+        {L"100000", 5, false, 7},
+        {L"0", 5, false, 7},
+        {L"", 5, false, 7},
+        {L"+5", 5, false, 7},
+        {L" 5", 5, false, 7},
+        {L"6O", 5, false, 7},
+        {L"999999999", 9, true, 999999999},
+        {L"4294967296", 12, false, 7},
+    };
+    for (const Row& l_row : kRows) {
+        win::DWORD l_n = 7;
+        EXPECT_EQ(win::text::ReadPositiveNumber(l_row.text, l_row.nMaxDigits, l_n), l_row.bRead)
+            << win::text::WideToUtf8(l_row.text);
+        EXPECT_EQ(l_n, l_row.n) << win::text::WideToUtf8(l_row.text);
+    }
+}
+
 } // namespace
