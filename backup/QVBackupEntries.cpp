@@ -6,14 +6,20 @@
 #include "backup/profile/ConvertLstToIni.h"
 #include "backup/profile/QVMachineDataSection.h"
 #include "backup/profile/SectionKeys.h"
+#include "components/QVComponentBasic.h"
+#include "foundation/error/ContinueCancelPrompt.h"
 #include "foundation/error/GException.h"
 #include "foundation/error/QVErrorInteractive.h"
 #include "foundation/error/QVErrorInternal.h"
+#include "foundation/ftp/FtpUrl.h"
 #include "foundation/log/Log.h"
+#include "foundation/settings/IniValues.h"
+#include "foundation/settings/SettingsPaths.h"
 #include "foundation/treecopier/GFile.h"
 #include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/Paths.h"
+#include "network/QVSearchIpDevice.h"
 #include "win/fs/FileOps.h"
 #include "win/text/Encoding.h"
 
@@ -68,12 +74,47 @@ private:
     std::wstring m_strPath;
 };
 
+// A path of this PC (a drive, a share) or a full FTP address, not one on a list's device.
+bool IsMachinePath(const std::wstring& p_strPath) {
+    return (p_strPath.size() >= 2 && p_strPath[1] == L':') ||
+           p_strPath.compare(0, 2, L"\\\\") == 0 ||
+           win::text::EqualNoCase(p_strPath.substr(0, 6), L"ftp://");
+}
+
 } // namespace
 
 void QVBackup::AddFtpEntry(const std::wstring& p_strFTP, QVFileListEntry& p_entry) {
-    throw QVErrorInternal(L"FTP entry not queued, its device cannot be looked up: " + p_strFTP +
-                              L" " + p_entry.strFilename,
-                          0);
+    QV_LOG_MESSAGE(0, L"Start");
+    // Only the item's values: the search below finds the address, the copy library connects.
+    Components::QVComponentBasic l_item;
+    l_item.ReadItems(L"FTP");
+    l_item.SetItemName(p_strFTP);
+    const std::wstring l_strUser = l_item.GetValue(L"User");
+    const std::wstring l_strPassword = l_item.GetValue(L"Password");
+    const std::wstring l_strDir = l_item.GetValue(L"DIR");
+    std::wstring l_strAddress = l_item.GetValue(L"ADDR");
+    const std::wstring l_strTmp = ReadIniString(L"TmpAddress", p_strFTP, GetComputerIniPath());
+    if (!l_strTmp.empty()) l_strAddress += L";" + l_strTmp;
+
+    QVSearchIpDevice l_search;
+    l_search.SetAddress(l_strAddress);
+    l_search.Search();
+    if (!l_search.IsFound()) {
+        QVErrorInteractive l_error(L"Unable to connect with\r\n" + p_strFTP, 0x36);
+        if (l_error.Show() == kCancelAnswer)
+            throw XCancel(L"QVBackup::AddFtpEntry: Unable to connect with " + p_strFTP);
+        throw l_error; // Continue: the entry is dropped
+    }
+
+    std::wstring l_strPath = p_entry.strFilename;
+    std::replace(l_strPath.begin(), l_strPath.end(), L'\\', L'/');
+    if (!l_strPath.empty() && l_strPath.front() == L'/') l_strPath.erase(0, 1);
+    p_entry.strFilename = l_strPath;
+    // ':' and '@' of the credentials encoded, or the address would end the user early.
+    p_entry.strURL = L"Ftp://" + FtpUrl::EncodeCredential(l_strUser) + L":" +
+                     FtpUrl::EncodeCredential(l_strPassword) + L"@" + l_search.GetHost() + L"/" +
+                     (l_strDir.empty() ? std::wstring() : l_strDir + L"/") + l_strPath;
+    QV_LOG_NAMED_VALUE(3, L"p_entry.strURL", dbg::MaskCredentials(p_entry.strURL));
 }
 
 void QVBackup::ResolveIndirectEntries(bool p_bRestore) {
@@ -125,6 +166,8 @@ void QVBackup::ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore) 
     if (l_strTemp.empty()) QV_LOG_ERROR(L"No temporary folder for the list");
     const std::wstring l_strIni = l_strTemp + L"indirect.ini";
     const bool l_bPlainList = qvn::IsPlainList(p_list.strFilename);
+    // Its relative lines name files on the same device.
+    const bool l_bFtpList = l_bPlainList && (p_list.nFlags & qvn::kEntryFtp);
     bool l_bSuccess = false;
     std::wstring l_strRead = l_strIni; // the ini file read
     std::wstring l_strList;            // the file the list was taken from
@@ -137,6 +180,16 @@ void QVBackup::ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore) 
             l_copy.Set(l_strList) && WaitForCopy(l_copy, l_strTemp) && !l_copy.GetErrorOccured();
         l_strRead = l_strTemp + GetLastPathElement(l_strList);
         if (l_bSuccess && l_bPlainList) l_strList = l_strRead;
+    } else if (p_list.nFlags & qvn::kEntryFtp) {
+        QV_LOG_MESSAGE(5, L"Save");
+        QV_LOG_NAMED_VALUE(3, L"l_CurrentEntry.strURL", dbg::MaskCredentials(p_list.strURL));
+        qvfile::GFile l_copy;
+        l_bSuccess = l_copy.Set(p_list.strURL) && WaitForCopy(l_copy, l_strTemp) &&
+                     !l_copy.GetErrorOccured();
+        // A single file lands in the folder under its own name.
+        l_strRead = l_strTemp + GetLastPathElement(p_list.strFilename);
+        l_strList = l_strRead;
+        QV_LOG_NAMED_VALUE(3, L"l_strTempFile", l_strRead);
     } else {
         QV_LOG_MESSAGE(5, L"Save");
         l_strList = p_list.strFilename;
@@ -146,7 +199,8 @@ void QVBackup::ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore) 
     }
     if (l_bSuccess && l_bPlainList) {
         // Relative lines name places beside the list on the machine, also on a restore.
-        qvn::ListConversion l_conversion = qvn::ConvertLstToIni(p_list.strURL, l_strList, l_strIni);
+        qvn::ListConversion l_conversion = qvn::ConvertLstToIni(
+            l_bFtpList ? p_list.strFilename : p_list.strURL, l_strList, l_strIni);
         l_strRead = l_strIni;
         l_bSuccess = l_conversion.dwError == 0;
         if (l_conversion.nRefused) {
@@ -171,7 +225,11 @@ void QVBackup::ReadIndirectList(const QVFileListEntry& p_list, bool p_bRestore) 
     l_section.Read(l_strRead, qvn::kIndirectSection);
     for (const QVFileListEntry& l_Entry : l_section.GetFileList()) {
         QV_LOG_VALUE(3, l_Entry.strFilename);
-        AddFile(l_Entry.strFilename, p_list.strTargetDir, l_Entry.strFTP, l_Entry.nFlags);
+        if (l_bFtpList && l_Entry.strFTP.empty() && !IsMachinePath(l_Entry.strFilename))
+            AddFile(l_Entry.strFilename, p_list.strTargetDir, p_list.strFTP,
+                    l_Entry.nFlags | qvn::kEntryFtp);
+        else
+            AddFile(l_Entry.strFilename, p_list.strTargetDir, l_Entry.strFTP, l_Entry.nFlags);
     }
     DeleteFileIfExists(l_strRead);
     m_FileList.Insert(l_listFile);
