@@ -6,15 +6,13 @@
 #include "backup/profile/ConvertLstToIni.h"
 #include "backup/profile/QVMachineDataSection.h"
 #include "backup/profile/SectionKeys.h"
-#include "components/QVComponentBasic.h"
+#include "components/QVComponentFTP.h"
 #include "foundation/error/ContinueCancelPrompt.h"
 #include "foundation/error/GException.h"
 #include "foundation/error/QVErrorInteractive.h"
 #include "foundation/error/QVErrorInternal.h"
 #include "foundation/ftp/FtpUrl.h"
 #include "foundation/log/Log.h"
-#include "foundation/settings/IniValues.h"
-#include "foundation/settings/SettingsPaths.h"
 #include "foundation/treecopier/GFile.h"
 #include "foundation/treecopier/TreeCopier.h"
 #include "foundation/util/FileUtil.h"
@@ -86,14 +84,13 @@ bool IsMachinePath(const std::wstring& p_strPath) {
 void QVBackup::AddFtpEntry(const std::wstring& p_strFTP, QVFileListEntry& p_entry) {
     QV_LOG_MESSAGE(0, L"Start");
     // Only the item's values: the search below finds the address, the copy library connects.
-    Components::QVComponentBasic l_item;
-    l_item.ReadItems(L"FTP");
+    Components::QVComponentFTP l_item;
     l_item.SetItemName(p_strFTP);
     const std::wstring l_strUser = l_item.GetValue(L"User");
     const std::wstring l_strPassword = l_item.GetValue(L"Password");
     const std::wstring l_strDir = l_item.GetValue(L"DIR");
     std::wstring l_strAddress = l_item.GetValue(L"ADDR");
-    const std::wstring l_strTmp = ReadIniString(L"TmpAddress", p_strFTP, GetComputerIniPath());
+    const std::wstring l_strTmp = l_item.GetTmpAddress();
     if (!l_strTmp.empty()) l_strAddress += L";" + l_strTmp;
 
     QVSearchIpDevice l_search;

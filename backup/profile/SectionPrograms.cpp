@@ -1,4 +1,5 @@
-// The programs a section runs around its save and restore, and the import-mode adaptation.
+// The programs a section runs around its save and restore, and the adaptation of the restored
+// data to the running machine in import mode.
 
 #include "backup/profile/QVMachineDataSection.h"
 
@@ -6,6 +7,7 @@
 #include "foundation/process/GExecute.h"
 #include "foundation/util/Paths.h"
 #include "foundation/util/PumpMessages.h"
+#include "machineconfig/QVMachineConfig.h"
 #include "win/process/CommandLine.h"
 
 #include <atomic>
@@ -74,7 +76,26 @@ void QVMachineDataSection::ExecProgram(const std::wstring& p_strText) {
 }
 
 bool QVMachineDataSection::AdaptToMachine(const std::wstring& p_strBackupFolder) const {
-    QV_LOG_ERROR(L"Import mode: the data restored from " + p_strBackupFolder +
-                 L" cannot be adapted to this machine's numbers here");
-    return false;
+    try {
+        QVMachineConfig l_local;
+        l_local.ScanLocalSystem();
+        QVMachineConfig l_backup;
+        l_backup.ReadFromBackup(p_strBackupFolder);
+        // Without both sets of numbers the finders would name objects of no machine.
+        if (l_local.GetMachineNumbers().GetCount() == 0 ||
+            l_backup.GetMachineNumbers().GetCount() == 0) {
+            QV_LOG_ERROR(L"Import mode: no machine numbers " +
+                         std::wstring(l_local.GetMachineNumbers().GetCount() ? L"in the backup "
+                                                                             : L"on this PC ") +
+                         p_strBackupFolder + L": nothing adapted");
+            return false;
+        }
+        l_local.AdaptFileNames(l_backup);
+        l_local.AdaptIniEntries(l_backup);
+        l_local.AdaptDBaseEntries(l_backup);
+        return true;
+    } catch (...) {
+        QV_LOG_ERROR(L"Import mode: adapting the data of " + p_strBackupFolder + L" failed");
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -123,6 +124,40 @@ TEST_F(SaveRestoreTest, AFailingProgramIsOnlyLogged) {
     Profiles("[Line]\r\nPATH=C:\\Data\r\nEXEC_BEFORE_SAVE=C:\\Gone\\x.exe /q\r\n");
     EXPECT_EQ(Save(L"Line"), QVBackup::RunResult::Complete);
     EXPECT_TRUE(Logged("Section program failed (4): C:\\Gone\\x.exe /q"));
+}
+
+TEST_F(SaveRestoreTest, ImportModeAdaptsTheRestoredDataToThisMachinesNumbers) {
+    const char* const kNumbers = "[CD1_Setup]\r\nRtsCount=1\r\nMachineType1=%s\r\n"
+                                 "MachineNumber1=%s\r\n";
+    auto l_numbers = [&](const char* p_pszType, const char* p_pszNumber) {
+        char l_sz[200];
+        std::snprintf(l_sz, sizeof l_sz, kNumbers, p_pszType, p_pszNumber);
+        return std::string(l_sz);
+    };
+    // The backup of machine 123/4711, restored onto 456/4712.
+    m_machine.WriteFile(L"D:\\Backup\\Info\\Computer.ini", l_numbers("123", "4711"));
+    m_machine.WriteFile(L"D:\\Backup\\Recipes\\Data\\123\\4711.dat", "recipe of 4711");
+    ComputerIni(l_numbers("456", "4712"));
+    Profiles("[Recipes]\r\nPATH=D:\\Data\r\n"
+             "[Files Needed]\r\nCnt=1\r\nFile1=D:\\Data\\{TYPE_}\\{KOMISSION_}.dat\r\n");
+
+    QVMachineDataSection l_section;
+    l_section.SetImportMode(true);
+    l_section.Read(qvtest::kProfilesIni, L"Recipes");
+    QVBackup l_job;
+    EXPECT_EQ(l_section.Restore(L"D:\\Backup", &l_job), QVMachineDataSection::kRestoreDone);
+    EXPECT_EQ(m_machine.ReadFile(L"D:\\Data\\456\\4712.dat"), "recipe of 4711");
+    EXPECT_FALSE(m_machine.Exists(L"D:\\Data\\123\\4711.dat"));
+
+    // A backup without machine numbers: restored as it is, reported.
+    std::filesystem::remove(m_machine.HostPath(L"D:\\Backup\\Info\\Computer.ini"));
+    QVMachineDataSection l_again;
+    l_again.SetImportMode(true);
+    l_again.Read(qvtest::kProfilesIni, L"Recipes");
+    QVBackup l_job2;
+    EXPECT_EQ(l_again.Restore(L"D:\\Backup", &l_job2), QVMachineDataSection::kRestoreFailed);
+    EXPECT_EQ(m_machine.ReadFile(L"D:\\Data\\123\\4711.dat"), "recipe of 4711");
+    EXPECT_TRUE(Logged("Import mode: no machine numbers in the backup"));
 }
 
 } // namespace
