@@ -1,5 +1,6 @@
 #include "components/firmware/QVElauFirmware.h"
 
+#include "components/QVFtpPool.h"
 #include "components/firmware/ElauFirmwareStore.h"
 #include "foundation/log/Log.h"
 #include "foundation/registry/QVRegistryPool.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <stdexcept>
 
 const wchar_t* const g_ElauErrorTexts[kElauErrorCount] = {
     L"No Error",
@@ -64,6 +66,11 @@ QVElauFirmware::QVElauFirmware()
     : m_strComputerIni(GetComputerIniPath()), m_pPool(&QVRegistryPool::Instance()) {}
 
 QVElauFirmware::~QVElauFirmware() {
+    try {
+        g_FtpPool.ClearAll();
+    } catch (const std::exception&) {
+        // Logged by the pool; a destructor throws nothing.
+    }
     Disconnect();
     m_pAdapters.reset();
 }

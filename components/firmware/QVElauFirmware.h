@@ -25,6 +25,9 @@
 
 class QVNetworkAdapters;
 class QVRegistryPool;
+namespace Components {
+class QVComponentFTP;
+}
 
 // The error codes and their texts (g_ElauErrorTexts).
 enum ElauError : std::uint32_t {
@@ -58,7 +61,7 @@ public:
     static constexpr std::uint16_t kLastDriveObject = 0x83FF;
 
     QVElauFirmware();
-    // Disconnects and releases the adapters.
+    // Closes every pooled FTP connection (g_FtpPool), disconnects, releases the adapters.
     virtual ~QVElauFirmware();
     QVElauFirmware(const QVElauFirmware&) = delete;
     QVElauFirmware& operator=(const QVElauFirmware&) = delete;
@@ -74,6 +77,17 @@ public:
     std::wstring GetErrorString() const;
     const std::wstring& GetStatus() const { return m_strStatus; }
 
+    // Reads what is required (ReadFirmwareIni), what the store holds and what runs now; a
+    // failure ends it with its error code.
+    void Init();
+    // Error 5 when the store must first come up to date from the CD; otherwise the
+    // controller's firmware when it needs it, the drives' when they need it, and always the
+    // drive firmware that must exist.
+    void Upload();
+
+    // Firmware.ini fetched from the controller into %TEMP% (five tries a second apart) and
+    // parsed. Error 7: no FTP connection; error 1: not fetched.
+    void ReadFirmwareIni();
     // Firmware.ini: the two type names (at most 19 characters each, letters, digits, "_" and
     // "-" only) and the firmware number of each, and the drive firmware that must always exist
     // (12 when missing). A type name of other characters, a number missing or not a plain
@@ -109,6 +123,12 @@ public:
     // no drive was read.
     bool MCUpgradeIsNeeded() const;
 
+    // Every file of the store folder of the type and number onto the controller, under its
+    // path below the folder: nothing without such a folder, error 6 when it is no folder,
+    // error 7 without an FTP connection, error 10 at the first file not replaced (the files
+    // replaced before it logged).
+    void FirmwareUpload(const std::wstring& p_strType, std::uint32_t p_nNumber);
+
     // The controller's object index by its type name without regard to case; 0 for another.
     static std::uint16_t ControllerObject(const std::wstring& p_strType);
     // A reply text as a version: every p_cDrop removed, cut before the first blank.
@@ -134,6 +154,13 @@ protected:
     void SetStatus(const std::wstring& p_strStatus);
 
 private:
+    // The remote file replaced by the local one without ever leaving it missing: uploaded
+    // under a temporary name beside it, then renamed over it (the old one deleted just before
+    // where the server renames only onto a free name). A controller with no room for both
+    // (452 or 552 on the temporary) gets the old file deleted and the new one uploaded
+    // directly, logged. False, with the temporary removed, when it was not replaced.
+    bool ReplaceRemoteFile(Components::QVComponentFTP& p_ftp, const std::wstring& p_strLocal,
+                           const std::wstring& p_strRemote);
     // Queries until a valid reply, reconnecting between tries; false, with p_nFailure set,
     // when a reconnect failed.
     bool QueryWithRetries(std::uint16_t p_nObject, std::uint32_t p_nParam1, std::uint32_t p_nParam2,

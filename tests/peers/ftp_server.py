@@ -19,6 +19,9 @@ Options:
   --login-dir DIR     the folder a logon puts the user in, below the served root ("/home/ftp")
   --pwd-slash         PWD answers the folder with a trailing "/", as some devices do
   --pwd-reply LINE    PWD answers exactly this line
+  --fail-store N      the N-th STOR of the server's life keeps half of its data and is answered
+                      with --fail-store-reply (a write error in the middle of the file)
+  --fail-store-reply LINE
 """
 import argparse
 import calendar
@@ -40,6 +43,9 @@ class Handler(FTPHandler):
     login_dir = None
     pwd_slash = False
     pwd_reply = None
+    fail_store = 0
+    fail_store_reply = ""
+    failing_store = False
 
     def on_login(self, username):
         if self.login_dir:
@@ -60,6 +66,11 @@ class Handler(FTPHandler):
         if self.pwd_slash and not cwd.endswith("/"):
             cwd += "/"
         self.respond('257 "%s" is the current directory.' % cwd.replace('"', '""'))
+
+    def ftp_STOR(self, file, mode="w"):
+        StoreCounter.stores += 1
+        self.failing_store = StoreCounter.stores == self.fail_store
+        return super().ftp_STOR(file, mode)
 
     # Active mode would make the server connect out; the program only uses passive.
     def ftp_PORT(self, line):
@@ -136,6 +147,25 @@ def holding_dtp(hold):
     return Holding
 
 
+def failing_dtp(base):
+    class Failing(base):
+        def handle_close(self):
+            failing = self.cmd_channel.failing_store
+            if self._closed or not self.receive or not failing:
+                return super().handle_close()
+            self.cmd_channel.failing_store = False
+            self.file_obj.flush()
+            self.file_obj.truncate(self.file_obj.tell() // 2)
+            self._resp = (self.cmd_channel.fail_store_reply, logging.warning)
+            self.close()
+
+    return Failing
+
+
+class StoreCounter:
+    stores = 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("root", "user", "password", "state"):
@@ -145,6 +175,8 @@ def main():
     parser.add_argument("--login-dir")
     parser.add_argument("--pwd-slash", action="store_true")
     parser.add_argument("--pwd-reply")
+    parser.add_argument("--fail-store", type=int, default=0)
+    parser.add_argument("--fail-store-reply", default="451 Local error in processing.")
     args = parser.parse_args()
 
     handler = ListOnlyHandler if args.list_only else Handler
@@ -158,6 +190,10 @@ def main():
     handler.authorizer = authorizer
     if args.hold_after > 0:
         handler.dtp_handler = holding_dtp(args.hold_after)
+    if args.fail_store > 0:
+        handler.dtp_handler = failing_dtp(handler.dtp_handler)
+        handler.fail_store = args.fail_store
+        handler.fail_store_reply = args.fail_store_reply
     handler.banner = "Quovane test peer ready."
     handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)

@@ -1,7 +1,5 @@
 #include "tests/support/CellControllerPeer.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,42 +7,18 @@ namespace qvtest {
 
 namespace {
 
-std::string PeerScript() {
-    const char* l_psz = std::getenv("QUOVANE_SOURCE_DIR");
-    std::string l_strBase = l_psz && *l_psz ? l_psz : QUOVANE_SOURCE_DIR_FALLBACK;
-    return l_strBase + "/tests/peers/cell_controller.py";
-}
-
-// A JSON string of UTF-8 text; with p_bBytes each byte stands for itself (a character 0-255).
-std::string Json(const std::string& p_str, bool p_bBytes = false) {
-    std::string l_str = "\"";
-    for (unsigned char l_c : p_str) {
-        if (l_c == '"' || l_c == '\\') {
-            l_str += '\\';
-            l_str += static_cast<char>(l_c);
-        } else if (l_c < 0x20 || (p_bBytes && l_c >= 0x80)) {
-            char l_sz[8];
-            std::snprintf(l_sz, sizeof l_sz, "\\u%04x", l_c);
-            l_str += l_sz;
-        } else {
-            l_str += static_cast<char>(l_c);
-        }
-    }
-    return l_str + "\"";
-}
-
 std::string Json(const CellControllerPeer::Reply& p_reply) {
     std::string l_str = "{";
     if (p_reply.bRaw) {
-        l_str += "\"raw\": " + Json(p_reply.strRaw, true);
+        l_str += "\"raw\": " + JsonString(p_reply.strRaw, true);
     } else if (p_reply.bFault) {
-        l_str += "\"fault\": " + Json(p_reply.strFault);
+        l_str += "\"fault\": " + JsonString(p_reply.strFault);
     } else {
         l_str += "\"params\": [";
         for (size_t l_i = 0; l_i < p_reply.params.size(); ++l_i) {
             const auto& l_value = p_reply.params[l_i];
             if (l_i) l_str += ", ";
-            l_str += l_value.bInt ? std::to_string(l_value.n) : Json(l_value.str);
+            l_str += l_value.bInt ? std::to_string(l_value.n) : JsonString(l_value.str);
         }
         l_str += "]";
     }
@@ -53,7 +27,7 @@ std::string Json(const CellControllerPeer::Reply& p_reply) {
     l_str += ", \"segment_ms\": " + std::to_string(p_reply.nSegmentMs);
     l_str += ", \"line_ms\": " + std::to_string(p_reply.nLineMs);
     l_str += std::string(", \"one_line\": ") + (p_reply.bOneLine ? "true" : "false");
-    l_str += ", \"end\": " + Json(p_reply.strEnd);
+    l_str += ", \"end\": " + JsonString(p_reply.strEnd);
     return l_str + "}";
 }
 
@@ -110,7 +84,7 @@ CellControllerPeer::CellControllerPeer(const Scenario& p_scenario) {
     std::string l_strJson = "{";
     for (const auto& [l_strMethod, l_replies] : p_scenario) {
         if (l_strJson.size() > 1) l_strJson += ",\n";
-        l_strJson += Json(l_strMethod) + ": [";
+        l_strJson += JsonString(l_strMethod) + ": [";
         for (size_t l_i = 0; l_i < l_replies.size(); ++l_i)
             l_strJson += (l_i ? ", " : "") + Json(l_replies[l_i]);
         l_strJson += "]";
@@ -119,8 +93,9 @@ CellControllerPeer::CellControllerPeer(const Scenario& p_scenario) {
     const std::string l_strScenario = m_process.State() + "/scenario.json";
     std::ofstream(l_strScenario, std::ios::binary) << l_strJson;
     // Debian's interpreter, whatever python3 the PATH names first.
-    m_process.Start({"/usr/bin/python3", PeerScript(), m_process.State(), l_strScenario},
-                    "the cell controller peer");
+    m_process.Start(
+        {"/usr/bin/python3", PeerScript("cell_controller.py"), m_process.State(), l_strScenario},
+        "the cell controller peer");
 }
 
 std::string CellControllerPeer::NetworkIni(const std::string& p_strAddress) const {
@@ -128,14 +103,9 @@ std::string CellControllerPeer::NetworkIni(const std::string& p_strAddress) cons
 }
 
 std::vector<CellControllerPeer::Request> CellControllerPeer::Requests() const {
-    std::ifstream l_in(m_process.State() + "/requests");
     std::vector<Request> l_requests;
-    std::string l_strLine;
-    while (std::getline(l_in, l_strLine)) {
-        std::vector<std::string> l_fields;
-        std::istringstream l_line(l_strLine);
-        for (std::string l_str; std::getline(l_line, l_str, '\t');)
-            l_fields.push_back(PercentDecode(l_str));
+    for (auto l_fields : ReadRecordLines(m_process.State() + "/requests")) {
+        for (auto& l_str : l_fields) l_str = PercentDecode(l_str);
         Request l_request;
         l_request.strRaw =
             ReadAll(m_process.State() + "/request-" + std::to_string(l_requests.size() + 1));

@@ -10,22 +10,13 @@
 
 namespace qvtest {
 
-namespace {
-
-std::string PeerScript() {
-    const char* l_psz = std::getenv("QUOVANE_SOURCE_DIR");
-    std::string l_strBase = l_psz && *l_psz ? l_psz : QUOVANE_SOURCE_DIR_FALLBACK;
-    return l_strBase + "/tests/peers/ftp_server.py";
-}
-
-} // namespace
-
 FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
                  const std::string& p_strPassword, const Options& p_options) {
     std::filesystem::create_directories(p_strHostRoot);
     // Debian's interpreter, which has pyftpdlib, whatever python3 the PATH names first.
-    std::vector<std::string> l_args = {"/usr/bin/python3", PeerScript(),  p_strHostRoot,
-                                       p_strUser,          p_strPassword, m_process.State()};
+    std::vector<std::string> l_args = {"/usr/bin/python3", PeerScript("ftp_server.py"),
+                                       p_strHostRoot,      p_strUser,
+                                       p_strPassword,      m_process.State()};
     if (p_options.nHoldAfterBytes) {
         l_args.push_back("--hold-after");
         l_args.push_back(std::to_string(p_options.nHoldAfterBytes));
@@ -36,6 +27,9 @@ FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
     if (p_options.bPwdSlash) l_args.push_back("--pwd-slash");
     if (!p_options.strPwdReply.empty())
         l_args.insert(l_args.end(), {"--pwd-reply", p_options.strPwdReply});
+    if (p_options.nFailStore)
+        l_args.insert(l_args.end(), {"--fail-store", std::to_string(p_options.nFailStore),
+                                     "--fail-store-reply", p_options.strFailStoreReply});
     m_process.Start(std::move(l_args), "the FTP peer");
 }
 

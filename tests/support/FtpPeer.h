@@ -27,6 +27,10 @@ public:
         bool bPwdSlash = false;
         // When not empty, PWD answers exactly this line.
         std::string strPwdReply;
+        // When not 0, the server's n-th STOR keeps half of its data and is answered with the
+        // reply, as a device whose write fails in the middle of the file.
+        int nFailStore = 0;
+        std::string strFailStoreReply = "451 Local error in processing.";
     };
 
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -15,6 +17,41 @@
 extern char** environ;
 
 namespace qvtest {
+
+std::string PeerScript(const std::string& p_strName) {
+    const char* l_psz = std::getenv("QUOVANE_SOURCE_DIR");
+    std::string l_strBase = l_psz && *l_psz ? l_psz : QUOVANE_SOURCE_DIR_FALLBACK;
+    return l_strBase + "/tests/peers/" + p_strName;
+}
+
+std::string JsonString(const std::string& p_str, bool p_bBytes) {
+    std::string l_str = "\"";
+    for (unsigned char l_c : p_str) {
+        if (l_c == '"' || l_c == '\\') {
+            l_str += '\\';
+            l_str += static_cast<char>(l_c);
+        } else if (l_c < 0x20 || (p_bBytes && l_c >= 0x7F)) {
+            char l_sz[8];
+            std::snprintf(l_sz, sizeof l_sz, "\\u%04x", l_c);
+            l_str += l_sz;
+        } else {
+            l_str += static_cast<char>(l_c);
+        }
+    }
+    return l_str + "\"";
+}
+
+std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath) {
+    std::ifstream l_in(p_strPath);
+    std::vector<std::vector<std::string>> l_lines;
+    for (std::string l_strLine; std::getline(l_in, l_strLine);) {
+        std::vector<std::string> l_fields;
+        std::istringstream l_line(l_strLine);
+        for (std::string l_str; std::getline(l_line, l_str, '\t');) l_fields.push_back(l_str);
+        l_lines.push_back(l_fields);
+    }
+    return l_lines;
+}
 
 PeerProcess::PeerProcess(const std::string& p_strPrefix) {
     const char* l_pszTmp = std::getenv("TMPDIR");

@@ -9,6 +9,13 @@
 
 namespace qvtest {
 
+// tests/peers/<name> in the source tree ($QUOVANE_SOURCE_DIR, else the one the build came from).
+std::string PeerScript(const std::string& p_strName);
+// A JSON string of UTF-8 text; with p_bBytes each byte stands for the character of its value.
+std::string JsonString(const std::string& p_str, bool p_bBytes = false);
+// The tab-separated fields of every line of a peer's record file (none when it is missing).
+std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath);
+
 class PeerProcess {
 public:
     // Makes the state folder, $TMPDIR/<p_strPrefix>.XXXXXX.

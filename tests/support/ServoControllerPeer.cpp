@@ -1,50 +1,23 @@
 #include "tests/support/ServoControllerPeer.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace qvtest {
 
 namespace {
-
-std::string PeerScript() {
-    const char* l_psz = std::getenv("QUOVANE_SOURCE_DIR");
-    std::string l_strBase = l_psz && *l_psz ? l_psz : QUOVANE_SOURCE_DIR_FALLBACK;
-    return l_strBase + "/tests/peers/servo_controller.py";
-}
-
-// A JSON string in which each byte stands for the character of its value.
-std::string JsonBytes(const std::string& p_str) {
-    std::string l_str = "\"";
-    for (unsigned char l_c : p_str) {
-        if (l_c == '"' || l_c == '\\') {
-            l_str += '\\';
-            l_str += static_cast<char>(l_c);
-        } else if (l_c < 0x20 || l_c >= 0x7F) {
-            char l_sz[8];
-            std::snprintf(l_sz, sizeof l_sz, "\\u%04x", l_c);
-            l_str += l_sz;
-        } else {
-            l_str += static_cast<char>(l_c);
-        }
-    }
-    return l_str + "\"";
-}
 
 std::string Json(const ServoControllerPeer::Reply& p_reply) {
     using Kind = ServoControllerPeer::Reply::Kind;
     std::string l_str = "{";
     switch (p_reply.kind) {
     case Kind::Text:
-        l_str += "\"text\": " + JsonBytes(p_reply.strBytes);
+        l_str += "\"text\": " + JsonString(p_reply.strBytes, true);
         break;
     case Kind::Invalid:
         l_str += "\"invalid\": true";
         break;
     case Kind::Raw:
-        l_str += "\"raw\": " + JsonBytes(p_reply.strBytes);
+        l_str += "\"raw\": " + JsonString(p_reply.strBytes, true);
         break;
     case Kind::Nothing:
         l_str += "\"nothing\": true";
@@ -66,7 +39,8 @@ std::string FromHex(const std::string& p_strHex) {
 
 } // namespace
 
-ServoControllerPeer::ServoControllerPeer(const Table& p_table, const std::string& p_strFtpRoot) {
+ServoControllerPeer::ServoControllerPeer(const Table& p_table, const std::string& p_strFtpRoot,
+                                         const FtpPeer::Options& p_ftpOptions) {
     std::string l_strJson = "{";
     for (const auto& [l_nObject, l_replies] : p_table) {
         if (l_strJson.size() > 1) l_strJson += ",\n";
@@ -79,9 +53,10 @@ ServoControllerPeer::ServoControllerPeer(const Table& p_table, const std::string
     const std::string l_strTable = m_process.State() + "/table.json";
     std::ofstream(l_strTable, std::ios::binary) << l_strJson;
     // Debian's interpreter, whatever python3 the PATH names first.
-    m_process.Start({"/usr/bin/python3", PeerScript(), m_process.State(), l_strTable},
-                    "the servo controller peer");
-    m_pFtp = std::make_unique<FtpPeer>(p_strFtpRoot, kFtpUser, kFtpPassword);
+    m_process.Start(
+        {"/usr/bin/python3", PeerScript("servo_controller.py"), m_process.State(), l_strTable},
+        "the servo controller peer");
+    m_pFtp = std::make_unique<FtpPeer>(p_strFtpRoot, kFtpUser, kFtpPassword, p_ftpOptions);
 }
 
 std::string ServoControllerPeer::NetworkIni(const std::string& p_strAddress) const {
@@ -90,12 +65,8 @@ std::string ServoControllerPeer::NetworkIni(const std::string& p_strAddress) con
 }
 
 std::vector<ServoControllerPeer::Request> ServoControllerPeer::Requests() const {
-    std::ifstream l_in(m_process.State() + "/requests");
     std::vector<Request> l_requests;
-    for (std::string l_strLine; std::getline(l_in, l_strLine);) {
-        std::vector<std::string> l_fields;
-        std::istringstream l_line(l_strLine);
-        for (std::string l_str; std::getline(l_line, l_str, '\t');) l_fields.push_back(l_str);
+    for (const auto& l_fields : ReadRecordLines(m_process.State() + "/requests")) {
         if (l_fields.size() < 2) continue;
         Request l_request;
         l_request.bOk = l_fields[0] == "ok";

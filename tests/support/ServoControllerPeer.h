@@ -60,7 +60,8 @@ public:
     };
 
     // Throws when a side does not come up.
-    ServoControllerPeer(const Table& p_table, const std::string& p_strFtpRoot);
+    ServoControllerPeer(const Table& p_table, const std::string& p_strFtpRoot,
+                        const FtpPeer::Options& p_ftpOptions = FtpPeer::Options());
     ServoControllerPeer(const ServoControllerPeer&) = delete;
     ServoControllerPeer& operator=(const ServoControllerPeer&) = delete;
 
