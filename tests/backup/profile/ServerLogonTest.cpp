@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using qvtest::ProfileMachine;
@@ -112,6 +116,23 @@ TEST_F(ServerLogonTest, FiveLogonsAtMostReusedWhileConnectedAndFreedByDisconnect
     QVMachineDataSection l_last;
     l_last.Read(qvtest::kProfilesIni, L"Last");
     EXPECT_TRUE(Reachable(L"\\\\S6\\Data"));
+}
+
+TEST_F(ServerLogonTest, AProgramThatEndsWithServersConnectedEndsCleanly) {
+    Profiles("[Line]\r\nServerConnections=DATA1;DATA2\r\nMSG_AFTER_ENTIRE_INST=Done\r\n");
+    // The program's part in a child that ends through its real teardown, logons still held.
+    pid_t l_pid = ::fork();
+    ASSERT_GE(l_pid, 0);
+    if (l_pid == 0) {
+        QVMachineDataSection l_section;
+        l_section.Read(qvtest::kProfilesIni, L"Line");
+        if (!Reachable(L"\\\\S2\\Data")) ::_exit(3);
+        std::exit(0);
+    }
+    int l_nStatus = 0;
+    ASSERT_EQ(::waitpid(l_pid, &l_nStatus, 0), l_pid);
+    ASSERT_TRUE(WIFEXITED(l_nStatus));
+    EXPECT_EQ(WEXITSTATUS(l_nStatus), 0);
 }
 
 } // namespace
