@@ -33,6 +33,9 @@ namespace {
 // request are seen several times a second.
 constexpr size_t kChunk = 8u << 20;
 
+// A downloaded file has the normal attributes.
+constexpr unsigned kDownloadMode = 0644;
+
 std::wstring Slashed(const std::wstring& p_str) {
     std::wstring l_str = p_str;
     for (auto& l_ch : l_str)
@@ -209,7 +212,8 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
     int l_fdOut = -1;
     bool l_bSkip = false;
     unsigned long l_dw =
-        p_target.CreateFile(p_entry.strHostRelative, l_st.st_mtim, &l_st, l_fdOut, l_bSkip);
+        p_target.CreateFile(p_entry.strHostRelative, l_st.st_mtim,
+                            static_cast<unsigned>(l_st.st_mode & 07777), &l_st, l_fdOut, l_bSkip);
     if (l_dw != win::ERROR_SUCCESS || l_bSkip) {
         ::close(l_fdIn);
         if (l_bSkip) m_nDone += p_entry.nSize;
@@ -217,7 +221,8 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
     }
     std::vector<char> l_buffer;
     unsigned long long l_nLeft = static_cast<unsigned long long>(l_st.st_size);
-    for (;;) {
+    // The file as long as it was when opened: a small file takes one call, an empty one none.
+    while (l_nLeft > 0) {
         if (Stopped()) {
             l_dw = win::ERROR_OPERATION_ABORTED;
             break;
@@ -226,12 +231,14 @@ unsigned long CopyRunner::CopyHostFile(int p_fdRoot, const CopyEntry& p_entry,
         if (p_target.RoomIsLimited()) {
             // A drive that fills takes what fits and fails the rest, in the middle of the file.
             const unsigned long long l_nFits =
-                p_target.Room(std::min<unsigned long long>(kChunk, l_nLeft ? l_nLeft : 1));
-            if (l_nFits == 0 && l_nLeft > 0) {
+                p_target.Room(std::min<unsigned long long>(kChunk, l_nLeft));
+            if (l_nFits == 0) {
                 l_dw = win::ERROR_DISK_FULL;
                 break;
             }
-            l_nWant = l_nFits ? static_cast<size_t>(l_nFits) : 1;
+            l_nWant = static_cast<size_t>(l_nFits);
+        } else if (l_nLeft < l_nWant) {
+            l_nWant = static_cast<size_t>(l_nLeft);
         }
         ssize_t l_n = ::copy_file_range(l_fdIn, nullptr, l_fdOut, nullptr, l_nWant, 0);
         if (l_n < 0 &&
@@ -274,7 +281,7 @@ unsigned long CopyRunner::CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_ta
     int l_fdOut = -1;
     bool l_bSkip = false;
     unsigned long l_dw = p_target.CreateFile(p_entry.strHostRelative, TimeOrNow(p_entry.mtime),
-                                             nullptr, l_fdOut, l_bSkip);
+                                             kDownloadMode, nullptr, l_fdOut, l_bSkip);
     if (l_dw != win::ERROR_SUCCESS || l_bSkip) {
         if (l_bSkip) m_nDone += p_entry.nSize;
         return l_dw;
@@ -303,9 +310,9 @@ unsigned long CopyRunner::CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_ta
             return !Stopped();
         },
         &l_mtime);
-    // A downloaded file has the normal attributes, and the server's time when it told one.
-    unsigned long l_dwFinish = p_target.FinishFile(l_fdOut, l_dw == win::ERROR_SUCCESS, 0644,
-                                                   TimeOrNow(l_mtime), TimeOrNow(l_mtime));
+    // The server's time when it told one.
+    unsigned long l_dwFinish = p_target.FinishFile(
+        l_fdOut, l_dw == win::ERROR_SUCCESS, kDownloadMode, TimeOrNow(l_mtime), TimeOrNow(l_mtime));
     if (l_dw == win::ERROR_SUCCESS && l_dwFinish == win::ERROR_SUCCESS)
         seam::Reach(seam::Point::File);
     return l_dw != win::ERROR_SUCCESS ? l_dw : l_dwFinish;

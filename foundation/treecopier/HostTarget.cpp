@@ -10,6 +10,7 @@
 #include "win/text/Encoding.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,6 +52,24 @@ unsigned long DeviceNameError(const std::vector<std::string>& p_elements) {
     return win::ERROR_SUCCESS;
 }
 
+// The process's umask, as the kernel shows it (asking umask() would change it for a moment
+// under the other threads); -1 when it cannot be read.
+int ProcessUmask() {
+    int l_nMask = -1;
+    if (FILE* l_pFile = std::fopen("/proc/self/status", "r")) {
+        char l_sz[256];
+        while (std::fgets(l_sz, sizeof l_sz, l_pFile)) {
+            unsigned l_n = 0;
+            if (std::sscanf(l_sz, "Umask: %o", &l_n) == 1) {
+                l_nMask = static_cast<int>(l_n & 0777);
+                break;
+            }
+        }
+        std::fclose(l_pFile);
+    }
+    return l_nMask;
+}
+
 bool IsNewer(const struct timespec& p_a, const struct timespec& p_b) {
     return p_a.tv_sec > p_b.tv_sec || (p_a.tv_sec == p_b.tv_sec && p_a.tv_nsec > p_b.tv_nsec);
 }
@@ -58,7 +77,7 @@ bool IsNewer(const struct timespec& p_a, const struct timespec& p_b) {
 } // namespace
 
 HostTarget::HostTarget(unsigned p_nOptions, win::fs::DriveRoom p_room)
-    : m_nOptions(p_nOptions), m_room(p_room) {}
+    : m_nOptions(p_nOptions), m_room(p_room), m_nUmask(ProcessUmask()) {}
 
 HostTarget::~HostTarget() {
     for (auto& l_level : m_chain)
@@ -162,8 +181,8 @@ unsigned long HostTarget::MakeFolder(const std::string& p_strRelative, unsigned 
 }
 
 unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
-                                     const struct timespec& p_mtime, const struct stat* p_pSource,
-                                     int& p_fd, bool& p_bSkip) {
+                                     const struct timespec& p_mtime, unsigned p_nMode,
+                                     const struct stat* p_pSource, int& p_fd, bool& p_bSkip) {
     p_fd = -1;
     p_bSkip = false;
     std::vector<std::string> l_elements = SplitHost(p_strRelative);
@@ -208,11 +227,17 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
             win::fs::IsLockedAgainst(l_st, win::FILE_SHARE_DELETE))
             return win::ERROR_SHARING_VIOLATION;
     }
+    // Made with its mode where the umask keeps all of it, which spares a call per file; else
+    // private until FinishFile sets it.
+    m_nCreatedMode = 0600;
+    if (m_nUmask >= 0 && (p_nMode & ~0777u) == 0 &&
+        (p_nMode & static_cast<unsigned>(m_nUmask)) == 0)
+        m_nCreatedMode = p_nMode;
     int l_fd = -1;
     std::string l_strTemp;
     if (l_dir.bMade && !l_bExists) {
         l_fd = ::openat(l_dir.fd, l_strStored.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_nCreatedMode);
         if (l_fd < 0) return win::Win32FromErrno(errno);
     }
     // The new file is written beside the old one and replaces it (a read-only file or a link
@@ -220,7 +245,7 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
     for (int l_nTry = 0; l_fd < 0 && l_nTry < 16; ++l_nTry) {
         l_strTemp = TemporaryFileNameUtf8();
         l_fd = ::openat(l_dir.fd, l_strTemp.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_nCreatedMode);
         if (l_fd < 0 && errno != EEXIST) return win::Win32FromErrno(errno);
     }
     if (l_fd < 0) return win::ERROR_FILE_EXISTS;
@@ -242,7 +267,8 @@ unsigned long HostTarget::FinishFile(int p_fd, bool p_bOk, unsigned p_nMode,
     unsigned long l_dw = win::ERROR_SUCCESS;
     if (p_bOk) {
         struct timespec l_times[2] = {p_atime, p_mtime};
-        if (::fchmod(p_fd, p_nMode) != 0 || ::futimens(p_fd, l_times) != 0)
+        if ((p_nMode != m_nCreatedMode && ::fchmod(p_fd, p_nMode) != 0) ||
+            ::futimens(p_fd, l_times) != 0)
             l_dw = win::Win32FromErrno(errno);
         // The old file's bytes are given up only for new ones that are on the disk.
         if (l_dw == win::ERROR_SUCCESS && m_bReplaces && ::fdatasync(p_fd) != 0)

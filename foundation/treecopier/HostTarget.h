@@ -36,11 +36,13 @@ public:
                              const struct timespec& p_atime, const struct timespec& p_mtime);
 
     // Opens a new file for p_strRelative under the copy options, under a temporary name in its
-    // folder. p_bSkip: the options keep the existing file, or it is the source itself
-    // (p_pSource, when known); no descriptor is opened then. An existing file held open by the
-    // program without write or delete sharing fails with ERROR_SHARING_VIOLATION.
+    // folder, with the mode bits p_nMode it is to have where the process's umask leaves them.
+    // p_bSkip: the options keep the existing file, or it is the source itself (p_pSource, when
+    // known); no descriptor is opened then. An existing file held open by the program without
+    // write or delete sharing fails with ERROR_SHARING_VIOLATION.
     unsigned long CreateFile(const std::string& p_strRelative, const struct timespec& p_mtime,
-                             const struct stat* p_pSource, int& p_fd, bool& p_bSkip);
+                             unsigned p_nMode, const struct stat* p_pSource, int& p_fd,
+                             bool& p_bSkip);
     // How many of p_nBytes more the target's drive has room for.
     unsigned long long Room(unsigned long long p_nBytes) const { return m_room.Fits(p_nBytes); }
     bool RoomIsLimited() const { return m_room.IsLimited(); }
@@ -82,6 +84,8 @@ private:
     std::string m_strTempName;
     std::string m_strTempHost;
     bool m_bReplaces = false;
+    unsigned m_nCreatedMode = 0; // the open file's mode bits
+    int m_nUmask = -1;           // the process's, read once; -1 when unknown
 };
 
 } // namespace qvfile

@@ -160,6 +160,38 @@ TEST_F(LocalCopy, AFileKeepsItsNameTimeAndAttributesInItsTargetFolder) {
     EXPECT_EQ(l_file.GetTime(), (1234567890ULL + 11644473600ULL) * 10000000ULL + 5000000ULL);
 }
 
+// The attributes come through whatever the process's umask would take from a new file.
+TEST_F(LocalCopy, AttributesComeThroughUnderAnyUmask) {
+    const win::DWORD kAttributes[] = {
+        win::FILE_ATTRIBUTE_NORMAL,
+        win::FILE_ATTRIBUTE_ARCHIVE,
+        win::FILE_ATTRIBUTE_READONLY,
+        win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE,
+    };
+    for (size_t l_i = 0; l_i < std::size(kAttributes); ++l_i)
+        m.WriteFile(L"C:\\Modes\\f" + std::to_wstring(l_i) + L".dat", "x");
+    for (size_t l_i = 0; l_i < std::size(kAttributes); ++l_i)
+        ASSERT_TRUE(win::SetFileAttributes(
+            (L"C:\\Modes\\f" + std::to_wstring(l_i) + L".dat").c_str(), kAttributes[l_i]));
+    for (mode_t l_nUmask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        const mode_t l_nOld = ::umask(l_nUmask);
+        const std::wstring l_strTarget = L"D:\\Umask" + std::to_wstring(l_nUmask);
+        TreeCopier l_tree;
+        ASSERT_TRUE(l_tree.Set(L"C:\\Modes\\"));
+        ASSERT_TRUE(l_tree.Copy(l_strTarget));
+        ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+        ::umask(l_nOld);
+        ASSERT_FALSE(l_tree.GetErrorOccured());
+        for (size_t l_i = 0; l_i < std::size(kAttributes); ++l_i) {
+            const std::wstring l_strName = L"\\f" + std::to_wstring(l_i) + L".dat";
+            struct stat l_source, l_copy;
+            ASSERT_EQ(::stat(Host((L"C:\\Modes" + l_strName).c_str()).c_str(), &l_source), 0);
+            ASSERT_EQ(::stat(Host((l_strTarget + l_strName).c_str()).c_str(), &l_copy), 0);
+            EXPECT_EQ(l_copy.st_mode, l_source.st_mode) << l_nUmask << " " << l_i;
+        }
+    }
+}
+
 TEST_F(LocalCopy, GetTimeOfAMissingFileIsZero) {
     GFile l_file;
     l_file.Set(L"C:\\Data\\missing.ini");
