@@ -43,13 +43,13 @@ std::wstring Slashed(const std::wstring& p_str) {
     return l_str;
 }
 
-struct timespec TimeOrNow(const struct timespec& p_ts) {
+} // namespace
+
+struct timespec CopyRunner::TimeOrNow(const struct timespec& p_ts) {
     if (p_ts.tv_sec != 0 || p_ts.tv_nsec != 0) return p_ts;
     struct timespec l_now = {0, UTIME_NOW};
     return l_now;
 }
-
-} // namespace
 
 CopyRunner::CopyRunner(const CopyPlan& p_plan, unsigned p_nOptions,
                        const std::atomic<bool>& p_bStop, std::atomic<unsigned long long>& p_nDone,
@@ -165,6 +165,10 @@ unsigned long CopyRunner::ToLocal(const std::string& p_strTargetHost, std::wstri
             p_strError = L"Unable to read " + m_plan.strGiven + L": " + ErrorText(l_dw);
             return l_dw;
         }
+    }
+    if (m_plan.kind == CopyPlan::Kind::Local && CopyFoldersAtOnce(l_fdRoot, p_strTargetHost)) {
+        ::close(l_fdRoot);
+        return win::ERROR_SUCCESS;
     }
     for (const auto& l_entry : m_plan.entries) {
         if (Stopped()) break;

@@ -7,6 +7,7 @@
 #include "win/fs/DriveRoom.h"
 
 #include <atomic>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ private:
     unsigned long ToLocal(const std::string& p_strTargetHost, std::wstring& p_strError);
     unsigned long ToFtp(const FtpAddress& p_target, std::wstring& p_strError);
     unsigned long CopyHostFile(int p_fdRoot, const CopyEntry& p_entry, HostTarget& p_target);
+    // A local tree into a target this copy made: its folders on several threads at once (see
+    // FolderCopies.cpp). False when the plan is not one for that; nothing is copied then.
+    bool CopyFoldersAtOnce(int p_fdRoot, const std::string& p_strTargetHost);
     unsigned long CopyFtpFile(const CopyEntry& p_entry, HostTarget& p_target);
     unsigned long UploadFile(int p_fdRoot, const CopyEntry& p_entry, const FtpAddress& p_to);
     // The target folder's entries on the server, listed once per folder; leftover temporary
@@ -43,6 +47,8 @@ private:
     bool FileFailed(const std::wstring& p_strSource, unsigned long p_dwCode,
                     const std::wstring& p_strDetail);
     std::wstring SourceName(const CopyEntry& p_entry) const;
+    // A time the source did not tell: the time of the copy.
+    static struct timespec TimeOrNow(const struct timespec& p_ts);
     bool Stopped() const { return m_bStop.load(); }
 
     const CopyPlan& m_plan;

@@ -11,6 +11,8 @@ std::atomic<bool> g_bSet{false};
 
 struct State {
     std::mutex mutex;
+    // A copy may reach its points on several threads; a hook is called on one at a time.
+    std::mutex callMutex;
     Hook hook;
     unsigned long long counts[3] = {0, 0, 0};
 };
@@ -41,6 +43,7 @@ void Reach(Point p_point, unsigned long long p_nCount) {
         l_nTotal = l_state.counts[static_cast<int>(p_point)] += p_nCount;
         l_hook = l_state.hook;
     }
+    std::lock_guard<std::mutex> l_call(l_state.callMutex);
     l_hook(p_point, l_nTotal);
 }
 
