@@ -1,8 +1,8 @@
 // An access text of any characters (the bytes as UTF-8, as the security-settings file gives
 // it), its accounts resolved and put on a file as the settings are applied, on a PC with a
 // group "Operators" and an account "Operator". What must hold: a text refused changes nothing
-// on the file; one taken gives the file exactly the DACL of the resolved text, an entry for
-// each entry of the text; and that DACL, written as text, converts back to the same bytes.
+// on the file; one taken gives the file the entries of the resolved text, one for each, and
+// its protection; and the text's DACL, written as text, converts back to the same bytes.
 
 #include "fuzz/support/FuzzMachine.h"
 #include "machineconfig/security/SC.h"
@@ -55,6 +55,16 @@ std::wstring FileDacl() {
     return l_str;
 }
 
+// A DACL text's entries, and whether its flags protect it.
+std::wstring Entries(const std::wstring& p_strDacl) {
+    const size_t l_n = p_strDacl.find(L'(');
+    return l_n == std::wstring::npos ? std::wstring() : p_strDacl.substr(l_n);
+}
+
+bool IsProtected(const std::wstring& p_strDacl) {
+    return p_strDacl.substr(0, p_strDacl.find(L'(')).find(L'P') != std::wstring::npos;
+}
+
 void Prepare() {
     qvtest::TestMachine& l_machine = qvfuzz::Machine("[Security]\nMachineSid=S-1-5-21-11-22-33\n");
     win::LOCALGROUP_INFO_1 l_group = {const_cast<wchar_t*>(L"Operators"),
@@ -87,13 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_pData, size_t p_nSiz
         return 0;
     }
     QVFUZZ_CHECK(l_bTaken, "a text that converts was not applied");
-    QVFUZZ_CHECK(l_strDacl == DaclText(l_descriptor.data()),
-                 "the file has another DACL than the text: " + win::text::WideToUtf8(l_strDacl));
+    // The object keeps the entries and whether they are protected; AR is a request of the
+    // call, not kept.
+    const std::wstring l_strText = DaclText(l_descriptor.data());
+    QVFUZZ_CHECK(Entries(l_strDacl) == Entries(l_strText) &&
+                     IsProtected(l_strDacl) == IsProtected(l_strText),
+                 "the file has " + win::text::WideToUtf8(l_strDacl) + " for " +
+                     win::text::WideToUtf8(l_strText));
     const size_t l_nEntries = std::count(l_strResolved.begin(), l_strResolved.end(), L')');
     QVFUZZ_CHECK(static_cast<size_t>(std::count(l_strDacl.begin(), l_strDacl.end(), L'(')) ==
                      l_nEntries,
                  "entries of the text were lost: " + win::text::WideToUtf8(l_strDacl));
-    QVFUZZ_CHECK(Descriptor(l_strDacl) == l_descriptor,
-                 "the DACL as text converts to another: " + win::text::WideToUtf8(l_strDacl));
+    QVFUZZ_CHECK(Descriptor(l_strText) == l_descriptor,
+                 "the DACL as text converts to another: " + win::text::WideToUtf8(l_strText));
     return 0;
 }
