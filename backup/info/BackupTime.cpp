@@ -5,7 +5,7 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
-#include <algorithm>
+#include <cctype>
 #include <locale>
 #include <sstream>
 
@@ -13,31 +13,35 @@ namespace qvn {
 
 namespace {
 
-// Whether the time of day after the date ("14:02:11", "14:02", "14:02:11.5") has each field in
-// its range: the stream reader carries "99:99:99" into a later day instead of failing.
-bool TimeOfDayInRange(const std::string& p_str) {
+// Whether a text has the form the program writes, "2012-Mar-05 14:02:11" (the time of day, or
+// its last fields, may be missing; the seconds may have a fraction), each field of the time of
+// day in its range. The stream reader takes any character between two fields and carries
+// "99:99:99" into a later day: a damaged text would read as another time.
+bool IsWrittenForm(const std::string& p_str) {
     const char* const kBlanks = " \t\r\n\v\f";
-    const size_t l_nDate = p_str.find_first_not_of(kBlanks);
-    const size_t l_nBlank = p_str.find_first_of(kBlanks, l_nDate);
-    const size_t l_nFirst = p_str.find_first_not_of(kBlanks, l_nBlank);
-    if (l_nFirst == std::string::npos) return true; // a date alone, or a special value
-    const size_t l_nLast = p_str.find_last_not_of(kBlanks);
-    std::string l_strTime = p_str.substr(l_nFirst, l_nLast + 1 - l_nFirst);
-    const size_t l_nFraction = l_strTime.find('.');
-    if (l_nFraction != std::string::npos) l_strTime.resize(l_nFraction);
+    const size_t l_nFirst = p_str.find_first_not_of(kBlanks);
+    if (l_nFirst == std::string::npos) return false;
+    const std::string l_str =
+        p_str.substr(l_nFirst, p_str.find_last_not_of(kBlanks) + 1 - l_nFirst);
+    if (l_str.size() < 11 || l_str[4] != '-' || l_str[8] != '-') return false;
+    if (l_str.size() == 11) return true;
+    if (l_str[11] != ' ') return false;
     const int kLimits[] = {24, 60, 60};
-    size_t l_nPos = 0;
-    for (int l_nLimit : kLimits) {
-        const size_t l_nEnd = std::min(l_strTime.find(':', l_nPos), l_strTime.size());
-        const std::string l_strField = l_strTime.substr(l_nPos, l_nEnd - l_nPos);
-        if (l_strField.empty() || l_strField.size() > 2 ||
-            l_strField.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(l_strField) >= l_nLimit)
+    size_t l_nPos = 12;
+    for (int l_nField = 0; l_nField < 3; ++l_nField) {
+        if (l_nPos + 2 > l_str.size() || !std::isdigit(static_cast<unsigned char>(l_str[l_nPos])) ||
+            !std::isdigit(static_cast<unsigned char>(l_str[l_nPos + 1])) ||
+            (l_str[l_nPos] - '0') * 10 + (l_str[l_nPos + 1] - '0') >= kLimits[l_nField])
             return false;
-        if (l_nEnd == l_strTime.size()) return true;
-        l_nPos = l_nEnd + 1;
+        l_nPos += 2;
+        if (l_nPos == l_str.size()) return true;
+        if (l_nField < 2 && l_str[l_nPos] == ':') {
+            ++l_nPos;
+            continue;
+        }
+        if (l_nField < 2 || l_str[l_nPos] != '.' || l_nPos + 1 == l_str.size()) return false;
     }
-    return false; // a fourth field
+    return l_str.find_first_not_of("0123456789", l_nPos + 1) == std::string::npos;
 }
 
 } // namespace
@@ -58,11 +62,11 @@ boost::posix_time::ptime ParseBackupTime(const std::wstring& p_strText) {
         l_in >> l_time;
         const boost::posix_time::ptime l_bad(boost::posix_time::not_a_date_time);
         if (l_in.fail()) return l_bad;
-        // Trailing text or a field of the time of day past its range is no time the program
+        // Trailing text, another separator or a field past its range is no time the program
         // wrote.
         l_in >> std::ws;
         if (!l_in.eof()) return l_bad;
-        if (!l_time.is_special() && !TimeOfDayInRange(l_in.str())) return l_bad;
+        if (!l_time.is_special() && !IsWrittenForm(l_in.str())) return l_bad;
         return l_time;
     } catch (...) {
         // Out-of-range fields throw from the date constructors.

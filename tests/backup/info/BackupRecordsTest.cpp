@@ -34,11 +34,16 @@ TEST(BackupTime, EnglishMonthsWhateverTheLocaleAndNoExceptionForAMalformedText) 
     EXPECT_EQ(qvn::FormatBackupTime(pt::ptime(pt::not_a_date_time)), L"not-a-date-time");
     EXPECT_EQ(qvn::ParseBackupTime(L" 2012-Mar-05 23:59:59 "),
               pt::ptime(boost::gregorian::date(2012, 3, 5), pt::time_duration(23, 59, 59)));
-    // A field past its range is refused, not carried into a later day.
+    EXPECT_EQ(qvn::FormatBackupTime(qvn::ParseBackupTime(L"2012-Mar-05 14:02")),
+              L"2012-Mar-05 14:02:00");
+    // A damaged text is refused, not read as another time: a field past its range carried
+    // into a later day, another separator skipped.
     for (const wchar_t* l_psz :
          {L"", L"yesterday", L"2012-Foo-05 14:02:11", L"2012-Feb-31 10:00:00",
           L"2012-Mar-05 99:99:99x", L"2012-Mar-05 99:99:99", L"2012-Mar-05 24:00:00",
-          L"2012-Mar-05 23:60:00", L"2012-Mar-05 23:59:60", L"2012-Mar-05 100:00:00"})
+          L"2012-Mar-05 23:60:00", L"2012-Mar-05 23:59:60", L"2012-Mar-05 100:00:00",
+          L"20123Mar-05 14:02:11", L"2012-Mar-05T14:02:11", L"2012-Mar-05 14.02.11",
+          L"2012-Mar-05 14:02:11."})
         EXPECT_TRUE(qvn::ParseBackupTime(l_psz).is_not_a_date_time())
             << win::text::WideToUtf8(l_psz);
 }
