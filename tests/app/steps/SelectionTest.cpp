@@ -58,18 +58,24 @@ const SelectionCase kSelections[] = {
      L"Missing Quovane.ini!"},
 };
 
+// This PC with the profiles ini given (null: none) and a sequence over its two files.
+struct SelectionMachine : ProfileMachine {
+    explicit SelectionMachine(const std::string* p_pProfilesIni = &kProfilesIni) {
+        ComputerIni(kComputerIni);
+        if (p_pProfilesIni) Profiles(*p_pProfilesIni);
+        m_steps.SetProfilesIniPath(qvtest::kProfilesIni);
+        m_steps.SetComputerIniPath(L"C:\\Computer.ini");
+    }
+    StepSequence m_steps{QVSteps::kSavePace};
+};
+
 TEST(Selection, SetProfilesTakesWholeNamesOrRefusesWithAReason) {
     for (const SelectionCase& c : kSelections) {
         SCOPED_TRACE(c.pszName);
-        ProfileMachine l_machine;
-        l_machine.ComputerIni(kComputerIni);
-        if (c.pProfilesIni) l_machine.Profiles(*c.pProfilesIni);
+        SelectionMachine l_machine(c.pProfilesIni);
+        StepSequence& l_steps = l_machine.m_steps;
         qvtest::ScriptedBoxes l_boxes;
         if (c.pszBox) l_boxes.Expect(c.pszBox, 1);
-
-        StepSequence l_steps(QVSteps::kSavePace);
-        l_steps.SetProfilesIniPath(qvtest::kProfilesIni);
-        l_steps.SetComputerIniPath(L"C:\\Computer.ini");
         EXPECT_EQ(l_steps.SetProfiles(c.strSelection), c.bTaken);
         EXPECT_EQ(l_steps.GetProfiles(), c.strProfiles);
         EXPECT_EQ(l_steps.ErrorOccured(), c.bError);
@@ -81,26 +87,18 @@ TEST(Selection, SetProfilesTakesWholeNamesOrRefusesWithAReason) {
 }
 
 TEST(Selection, AnEmptySelectionKeepsTheOneTakenBefore) {
-    ProfileMachine l_machine;
-    l_machine.ComputerIni(kComputerIni);
-    l_machine.Profiles(kProfilesIni);
+    SelectionMachine l_machine;
+    StepSequence& l_steps = l_machine.m_steps;
     qvtest::ScriptedBoxes l_boxes;
     l_boxes.Expect(L"No Profiles selected!", 1);
-    StepSequence l_steps(QVSteps::kSavePace);
-    l_steps.SetProfilesIniPath(qvtest::kProfilesIni);
-    l_steps.SetComputerIniPath(L"C:\\Computer.ini");
     ASSERT_TRUE(l_steps.SetProfiles(L"Data"));
     EXPECT_FALSE(l_steps.SetProfiles(L""));
     EXPECT_EQ(l_steps.GetProfiles(), L"Data");
 }
 
 TEST(Selection, ALongSelectionIsSplitAndALongUnknownNameShownCut) {
-    ProfileMachine l_machine;
-    l_machine.ComputerIni(kComputerIni);
-    l_machine.Profiles(kProfilesIni);
-    StepSequence l_steps(QVSteps::kSavePace);
-    l_steps.SetProfilesIniPath(qvtest::kProfilesIni);
-    l_steps.SetComputerIniPath(L"C:\\Computer.ini");
+    SelectionMachine l_machine;
+    StepSequence& l_steps = l_machine.m_steps;
 
     std::wstring l_strMany;
     while (l_strMany.size() < 10000) l_strMany += L" Data ,";
