@@ -10,6 +10,9 @@ function(quovane_layer name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${QL_DEPENDS} ${QL_LIBS} Threads::Threads)
+  # The layers above foundation call each other both ways; an unoptimised build keeps references
+  # that a third pass through them is needed to resolve.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 endfunction()
 
 # quovane_tests(LAYER DEPENDS lib...)
