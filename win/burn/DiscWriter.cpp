@@ -293,16 +293,19 @@ DWORD WriteImage(wchar_t p_cLetter, ImageSource& p_image, const WriteOptions& p_
         l_report(l_progress);
         std::this_thread::sleep_for(std::chrono::milliseconds(p_options.nPollMs));
     }
-    // A write that did not take the whole image (the library refused it, say) is no write.
+    // A write that did not take the whole image (the library refused it, say) is no write. The
+    // count is the one the feed publishes: the library's idle status orders nothing between its
+    // writer thread and this one.
+    const ULONGLONG l_nDelivered = l_feed.nRead.load();
     const bool l_bWroteWell =
-        lb::burn_drive_wrote_well(l_session.pDrive) == 1 && l_feed.nDelivered == l_nSize;
+        lb::burn_drive_wrote_well(l_session.pDrive) == 1 && l_nDelivered == l_nSize;
     const std::string l_strMessages = lib::TakeBurnMessages();
 
     MediaInfo l_after = l_media;
     l_after.bBlank = false;
     // The drive shows the name the disc's own file system gives, as Windows reads it.
     l_after.strLabel = l_bWroteWell ? ImageVolumeLabel(l_strImage) : std::wstring();
-    l_after.nUsedBytes = l_bWroteWell ? l_nSize : l_feed.nDelivered;
+    l_after.nUsedBytes = l_bWroteWell ? l_nSize : l_nDelivered;
     {
         std::lock_guard<std::mutex> l_lock(l_feed.mutex);
         if (!l_bWroteWell || l_feed.dwError) {
