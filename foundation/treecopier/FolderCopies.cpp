@@ -141,7 +141,9 @@ bool CopyRunner::CopyFoldersAtOnce(int p_fdRoot, const std::string& p_strTargetH
     size_t l_nLast = l_entries.size();
     for (size_t l_i = 0; l_i < l_entries.size(); ++l_i) {
         const unsigned long l_dw = l_results[l_i];
-        if (l_dw == kNotRun || l_dw == win::ERROR_SUCCESS || Stopped()) continue;
+        if (l_dw == kNotRun || l_dw == win::ERROR_SUCCESS) continue;
+        // A file the stop cut short is no failure; no file starts after the stop.
+        if (l_dw == win::ERROR_OPERATION_ABORTED && Stopped()) continue;
         if (!FileFailed(SourceName(l_entries[l_i]), l_dw, L"")) {
             l_nLast = l_i;
             break;

@@ -2,6 +2,7 @@
 // is already there it runs one file after another. Both must leave the same result, failures
 // and the copy's end included.
 #include "foundation/treecopier/GFileOperationClass.h"
+#include "foundation/treecopier/TestSeam.h"
 #include "foundation/treecopier/TreeCopier.h"
 #include "tests/foundation/treecopier/CopyTestSupport.h"
 #include "tests/support/BurnFixture.h"
@@ -12,7 +13,9 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -116,6 +119,31 @@ TEST_F(FolderCopies, FailuresEndTheCopyAsOneFileAfterAnotherWould) {
         EXPECT_EQ(l_entries.count("B/Deep/f0.dat"), l_nAfter);
         EXPECT_EQ(l_entries.count("C/"), l_nAfter);
     }
+}
+
+// A stop leaves every file it leaves whole, in any of the folders.
+TEST_F(FolderCopies, AStopLeavesOnlyWholeFiles) {
+    qvfile::TreeCopier l_tree;
+    qvfile::seam::SetHook([&](qvfile::seam::Point p_point, unsigned long long p_n) {
+        if (p_point == qvfile::seam::Point::File && p_n == 10) l_tree.Cancel();
+    });
+    ASSERT_TRUE(l_tree.Set(L"C:\\Src"));
+    ASSERT_TRUE(l_tree.Copy(L"D:\\New"));
+    ASSERT_TRUE(qvtest::WaitForCopy(l_tree));
+    qvfile::seam::SetHook(nullptr);
+    EXPECT_EQ(l_tree.GetErrorCode(), win::ERROR_OPERATION_ABORTED);
+    const std::string l_strSource = m.HostPath(L"C:\\Src");
+    const std::string l_strCopy = m.HostPath(L"D:\\New");
+    const std::set<std::string> l_copied = qvtest::FilesBelow(l_strCopy);
+    EXPECT_LT(l_copied.size(), qvtest::FilesBelow(l_strSource).size());
+    auto l_bytes = [](const std::string& p_strPath) {
+        std::ostringstream l_out;
+        l_out << std::ifstream(p_strPath, std::ios::binary).rdbuf();
+        return l_out.str();
+    };
+    for (const std::string& l_strFile : l_copied)
+        EXPECT_EQ(l_bytes(l_strCopy + "/" + l_strFile), l_bytes(l_strSource + "/" + l_strFile))
+            << l_strFile;
 }
 
 } // namespace
