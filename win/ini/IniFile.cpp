@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,21 +53,18 @@ private:
     int m_fd = -1;
 };
 
-// The file's bytes, in p_buffer from its start. A read that ends short has reached the end of
-// the file, so a file smaller than the buffer comes in one read.
-DWORD ReadHostBytes(const std::string& p_strHost, std::vector<char>& p_buffer, size_t& p_nBytes,
-                    int p_nOpenFlags) {
+// The bytes of the open file, in p_buffer from its start; closes it. A read that ends short
+// has reached the end of the file, so a file smaller than the buffer comes in one read.
+DWORD ReadOpenFile(int p_fd, std::vector<char>& p_buffer, size_t& p_nBytes) {
     p_nBytes = 0;
-    int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC | p_nOpenFlags);
-    if (l_fd < 0) return Win32FromErrno(errno);
     if (p_buffer.size() < 65536) p_buffer.resize(65536);
     for (;;) {
         const size_t l_nWant = p_buffer.size() - p_nBytes;
-        ssize_t l_n = ::read(l_fd, p_buffer.data() + p_nBytes, l_nWant);
+        ssize_t l_n = ::read(p_fd, p_buffer.data() + p_nBytes, l_nWant);
         if (l_n < 0) {
             if (errno == EINTR) continue;
             DWORD l_dw = Win32FromErrno(errno);
-            ::close(l_fd);
+            ::close(p_fd);
             p_nBytes = 0;
             return l_dw;
         }
@@ -73,14 +72,21 @@ DWORD ReadHostBytes(const std::string& p_strHost, std::vector<char>& p_buffer, s
         if (static_cast<size_t>(l_n) < l_nWant) break;
         p_buffer.resize(2 * p_buffer.size());
     }
-    ::close(l_fd);
+    ::close(p_fd);
     return ERROR_SUCCESS;
+}
+
+DWORD ReadHostBytes(const std::string& p_strHost, std::vector<char>& p_buffer, size_t& p_nBytes) {
+    p_nBytes = 0;
+    int l_fd = ::open(p_strHost.c_str(), O_RDONLY | O_CLOEXEC);
+    if (l_fd < 0) return Win32FromErrno(errno);
+    return ReadOpenFile(l_fd, p_buffer, p_nBytes);
 }
 
 DWORD ReadHostFile(const std::string& p_strHost, std::string& p_strBytes) {
     std::vector<char> l_buffer;
     size_t l_nBytes = 0;
-    const DWORD l_dw = ReadHostBytes(p_strHost, l_buffer, l_nBytes, 0);
+    const DWORD l_dw = ReadHostBytes(p_strHost, l_buffer, l_nBytes);
     p_strBytes.assign(l_buffer.data(), l_nBytes);
     return l_dw;
 }
@@ -163,21 +169,21 @@ DWORD ReadIniText(const std::wstring& p_strPath, IniText& p_text) {
     p_text = IniText();
     std::vector<char>& l_buffer = t_bReadBufferGone ? p_text.ownBytes : t_readBuffer.bytes;
     DWORD l_dw;
-    // The file opened by its name as given in its folder, which the path map finds: that open
-    // is then its look-up too. Another case, a link, a device name or no such file take the
-    // path map's own way, which answers for them.
+    // The file opened by its names as given, following no host link: then that open is its
+    // look-up too. Another case, a link, a device name or no such file take the path map's own
+    // way, which answers for them.
     bool l_bRead = false;
     path::FullPath l_full;
-    if (path::Normalize(p_strPath, l_full) == ERROR_SUCCESS && !l_full.elements.empty() &&
-        !path::IsReservedDeviceName(l_full.elements.back())) {
-        const std::string l_strName = text::WideToUtf8(l_full.elements.back());
-        l_full.elements.pop_back();
-        path::Mapped l_folder;
-        if (path::MapFull(l_full, l_folder) == ERROR_SUCCESS && l_folder.bIsDirectory) {
-            l_dw = ReadHostBytes(l_folder.strHost + "/" + l_strName, l_buffer, p_text.nBytes,
-                                 O_NOFOLLOW);
-            l_bRead = l_dw == ERROR_SUCCESS;
-        }
+    if (path::Normalize(p_strPath, l_full) == ERROR_SUCCESS) {
+        const std::string l_strHost = path::HostPathAsGiven(l_full);
+        struct open_how l_how = {};
+        l_how.flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+        l_how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const int l_fd = l_strHost.empty()
+                             ? -1
+                             : static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, l_strHost.c_str(),
+                                                          &l_how, sizeof l_how));
+        if (l_fd >= 0) l_bRead = ReadOpenFile(l_fd, l_buffer, p_text.nBytes) == ERROR_SUCCESS;
     }
     if (!l_bRead) {
         path::Mapped l_mapped;
@@ -186,7 +192,7 @@ DWORD ReadIniText(const std::wstring& p_strPath, IniText& p_text) {
         if (!l_mapped.bExists)
             return l_mapped.bParentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
         if (l_mapped.bIsDirectory) return ERROR_ACCESS_DENIED;
-        l_dw = ReadHostBytes(l_mapped.strHost, l_buffer, p_text.nBytes, 0);
+        l_dw = ReadHostBytes(l_mapped.strHost, l_buffer, p_text.nBytes);
         if (l_dw) return l_dw;
     }
     p_text.pBytes = l_buffer.data();

@@ -369,6 +369,22 @@ DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern) {
     return MapChecked(std::move(l_full), p_out, true);
 }
 
+std::string HostPathAsGiven(const FullPath& p_full) {
+    if (p_full.bUnc || p_full.elements.empty()) return std::string();
+    for (const std::wstring& l_e : p_full.elements)
+        if (IsReservedDeviceName(l_e)) return std::string();
+    auto l_pState = machine::State();
+    if (!l_pState) return std::string();
+    const auto& l_drive = l_pState->drives[text::FoldCase(p_full.cDrive) - L'A'];
+    if (!l_drive) return std::string();
+    std::string l_strHost = l_drive->strHostRoot;
+    for (const std::wstring& l_e : p_full.elements) {
+        l_strHost += '/';
+        l_strHost += text::WideToUtf8(l_e);
+    }
+    return l_strHost;
+}
+
 DWORD MapFull(const FullPath& p_full, Mapped& p_out) {
     return MapChecked(p_full, p_out, true);
 }

@@ -66,6 +66,11 @@ DWORD Map(const std::wstring& p_strPath, Mapped& p_out, bool p_bLastIsPattern = 
 DWORD MapFull(const FullPath& p_full, Mapped& p_out);
 // MapFull of a UNC path without asking for a connection: where a connection would lead.
 DWORD MapShareFolder(const FullPath& p_full, Mapped& p_out);
+// The host path of a path on a drive by its names as given; empty for a UNC path, a drive
+// machine.ini does not list or a device name. An open of it that follows no host link (the
+// host's RESOLVE_NO_SYMLINKS) reaches what MapFull finds, which takes a name as given first;
+// when it fails, MapFull answers.
+std::string HostPathAsGiven(const FullPath& p_full);
 
 // The current folder's full path ("C:\Quovane\" form without trailing "\" except at roots).
 std::wstring CurrentDirectory();

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace win;
 
@@ -244,4 +246,31 @@ TEST(GetPrivateProfileString, ReadsWhileTheThreadEnds) {
     });
     l_thread.join();
     EXPECT_EQ(l_strLate, L"late");
+}
+
+// The file is found as every path is: by its names in any case, through a host link that stays
+// on the drive, and never through one that leaves it.
+TEST(GetPrivateProfileString, FindsTheFileAsThePathMapDoes) {
+    qvtest::TestMachine l_machine;
+    l_machine.WriteFile(L"C:\\Quovane\\Sub\\Real.ini", "[S]\r\nK=real\r\n");
+    qvtest::TempDir l_outside;
+    std::ofstream(l_outside.Path() + "/Out.ini") << "[S]\r\nK=outside\r\n";
+    const std::string l_strQuovane = l_machine.HostPath(L"C:\\Quovane");
+    ASSERT_EQ(::symlink((l_strQuovane + "/Sub").c_str(), (l_strQuovane + "/Linked").c_str()), 0);
+    ASSERT_EQ(
+        ::symlink((l_outside.Path() + "/Out.ini").c_str(), (l_strQuovane + "/Out.ini").c_str()), 0);
+    struct Case {
+        const wchar_t* pszFile;
+        const wchar_t* pszValue;
+    };
+    const Case kCases[] = {
+        {L"C:\\Quovane\\Sub\\Real.ini", L"real"},        {L"c:\\QUOVANE\\sub\\REAL.INI", L"real"},
+        {L"C:\\Quovane\\Linked\\Real.ini", L"real"},     {L"C:\\Quovane\\Out.ini", L"dflt"},
+        {L"C:\\Quovane\\Sub\\Real.ini\\x.ini", L"dflt"}, {L"C:\\Quovane\\Sub", L"dflt"},
+    };
+    for (const Case& l_c : kCases) {
+        wchar_t l_sz[16];
+        GetPrivateProfileString(L"S", L"K", L"dflt", l_sz, 16, l_c.pszFile);
+        EXPECT_STREQ(l_sz, l_c.pszValue) << text::WideToUtf8(l_c.pszFile);
+    }
 }
