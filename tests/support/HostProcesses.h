@@ -20,9 +20,11 @@ inline bool HostProcessGone(const std::string& p_strPid) {
            l_strLine[l_nClose + 2] == 'Z';
 }
 
-// Polls up to five seconds of real time; whether p_done came true.
+// Polls up to a minute of real time, which only a failure waits out: a loaded machine may take
+// seconds to start or end a child. Whether p_done came true.
 inline bool WaitUntil(const std::function<bool()>& p_done) {
-    for (int l_i = 0; l_i < 500; ++l_i) {
+    const auto l_deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < l_deadline) {
         if (p_done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

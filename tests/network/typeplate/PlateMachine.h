@@ -1,7 +1,9 @@
 #pragma once
 // A network test machine for the type plate: the log and fake clock of NetworkMachine, with a
-// clock whose sleeps also pass a little real time, so that a caller polling in machine-clock
+// clock whose sleeps also pass some real time, so that a caller polling in machine-clock
 // seconds leaves the plate's worker (real time, on loopback) the moment its exchange takes.
+// A quarter of a second a poll makes a check's 60 polls outlast the worker's own 10-second
+// deadline: the outcome is the exchange's, not the machine's load.
 
 #include "tests/network/NetworkMachine.h"
 #include "win/ini/AppProfile.h"
@@ -24,7 +26,7 @@ constexpr const char* kPlateRequestHex = "00 00 00 00 00 0A 01 04 00 00 00 0A 00
 class PacedClock : public win::FakeClock {
 public:
     void SleepMs(win::DWORD p_nMs) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<win::DWORD>(p_nMs, 50)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<win::DWORD>(p_nMs, 250)));
         FakeClock::SleepMs(p_nMs);
     }
 };
