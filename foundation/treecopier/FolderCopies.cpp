@@ -1,7 +1,8 @@
 // A local tree copied into a target folder the copy made itself, several folders at once: the
 // host makes the files of one folder one after another (each takes the folder's lock), so files
-// of different folders are what can be made side by side. Each thread takes the next folder of
-// the plan, with its own HostTarget, once the folder's parent is made. The outcome is the
+// of different folders are what can be made side by side, and the bytes of large files. Each
+// thread takes the next folder (or run of a folder's large files) of the plan, with its own
+// HostTarget, once the folder's parent (or the folder) is made. The outcome is the
 // sequential copy's: the failures are reported in the plan's order when all threads are done,
 // and when one ends the copy, whatever the threads made after it in the plan is taken away
 // again. Only a new target qualifies, where everything the copy writes is its own to remove.
@@ -69,6 +70,51 @@ std::vector<Group> GroupsOf(const std::vector<CopyEntry>& p_entries) {
     return l_groups;
 }
 
+// A folder of large files in up to p_nParts runs of about equal bytes, so that its files too
+// are copied side by side: the host copies one file's bytes on one core. The first run makes
+// the folder, the others wait for it.
+constexpr unsigned long long kSplitBytes = 64ull << 20;
+
+std::vector<Group> SplitLarge(const std::vector<Group>& p_groups,
+                              const std::vector<CopyEntry>& p_entries, unsigned p_nParts) {
+    std::vector<Group> l_out;
+    std::vector<long> l_newIndex(p_groups.size());
+    for (size_t l_g = 0; l_g < p_groups.size(); ++l_g) {
+        Group l_group = p_groups[l_g];
+        if (l_group.nParent >= 0)
+            l_group.nParent = l_newIndex[static_cast<size_t>(l_group.nParent)];
+        l_newIndex[l_g] = static_cast<long>(l_out.size());
+        const size_t l_nFirstFile = l_group.nBegin + (p_entries[l_group.nBegin].bDirectory ? 1 : 0);
+        unsigned long long l_nBytes = 0;
+        for (size_t l_i = l_nFirstFile; l_i < l_group.nEnd; ++l_i) l_nBytes += p_entries[l_i].nSize;
+        const size_t l_nFiles = l_group.nEnd - l_nFirstFile;
+        const size_t l_nParts = std::min<size_t>(p_nParts, l_nFiles);
+        if (l_nBytes < kSplitBytes || l_nParts < 2) {
+            l_out.push_back(l_group);
+            continue;
+        }
+        // The runs after the first wait for the folder; the target's own files wait for none.
+        const long l_nMaker = p_entries[l_group.nBegin].bDirectory ? l_newIndex[l_g] : -1;
+        Group l_run = l_group;
+        unsigned long long l_nSoFar = 0;
+        size_t l_nCut = 1;
+        for (size_t l_i = l_nFirstFile; l_i < l_group.nEnd; ++l_i) {
+            l_nSoFar += p_entries[l_i].nSize;
+            if (l_nCut < l_nParts && l_nSoFar >= l_nBytes / l_nParts * l_nCut &&
+                l_i + 1 < l_group.nEnd) {
+                l_run.nEnd = l_i + 1;
+                l_out.push_back(l_run);
+                l_run.nBegin = l_i + 1;
+                l_run.nParent = l_nMaker;
+                ++l_nCut;
+            }
+        }
+        l_run.nEnd = l_group.nEnd;
+        l_out.push_back(l_run);
+    }
+    return l_out;
+}
+
 } // namespace
 
 bool CopyRunner::CopyFoldersAtOnce(int p_fdRoot, const std::string& p_strTargetHost) {
@@ -76,7 +122,7 @@ bool CopyRunner::CopyFoldersAtOnce(int p_fdRoot, const std::string& p_strTargetH
     // A drive that fills fails the file it fills in, which only one file at a time can show.
     if (!m_bTargetMade || m_room.IsLimited() || l_nThreads < 2) return false;
     const std::vector<CopyEntry>& l_entries = m_plan.entries;
-    const std::vector<Group> l_groups = GroupsOf(l_entries);
+    const std::vector<Group> l_groups = SplitLarge(GroupsOf(l_entries), l_entries, l_nThreads);
     if (l_groups.size() < 2) return false;
 
     const bool l_bContinue = (m_nOptions & GFileOperationClass::ContinueOnError) != 0;

@@ -244,15 +244,20 @@ unsigned long HostTarget::CreateFile(const std::string& p_strRelative,
     // included, which is never written through) only once it is complete.
     for (int l_nTry = 0; l_fd < 0 && l_nTry < 16; ++l_nTry) {
         l_strTemp = TemporaryFileNameUtf8();
-        l_fd = ::openat(l_dir.fd, l_strTemp.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_nCreatedMode);
-        if (l_fd < 0 && errno != EEXIST) return win::Win32FromErrno(errno);
-    }
-    if (l_fd < 0) return win::ERROR_FILE_EXISTS;
-    if (!l_strTemp.empty()) {
+        // Live before it is there: another copy that lists the folder in between must not take
+        // it for what a killed run left.
         m_strTempHost = l_dir.strHost + "/" + l_strTemp;
         SetLiveTemporary(m_strTempHost, true);
+        l_fd = ::openat(l_dir.fd, l_strTemp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_nCreatedMode);
+        if (l_fd < 0) {
+            const int l_nErrno = errno;
+            SetLiveTemporary(m_strTempHost, false);
+            m_strTempHost.clear();
+            if (l_nErrno != EEXIST) return win::Win32FromErrno(l_nErrno);
+        }
     }
+    if (l_fd < 0) return win::ERROR_FILE_EXISTS;
     l_dir.names.emplace(Key(l_strStored), l_strStored);
     m_strOpenName = l_strStored;
     m_strTempName = l_strTemp;

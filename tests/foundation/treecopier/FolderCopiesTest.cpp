@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +96,13 @@ TEST_F(FolderCopies, ANewTargetGetsTheTreeWithItsTimesAndAttributes) {
 TEST_F(FolderCopies, FailuresEndTheCopyAsOneFileAfterAnotherWould) {
     for (const wchar_t* l_psz : {L"B\\Deep\\aux.txt", L"C\\nul.dat", L"B\\Deep\\Deeper\\com1"})
         m.WriteFile(std::wstring(L"C:\\Src\\") + l_psz, "device");
+    // B's large files are copied in runs side by side; one of B's files after them fails.
+    for (const wchar_t* l_psz : {L"big0.bin", L"big1.bin", L"big2.bin"}) {
+        const std::wstring l_strBig = std::wstring(L"C:\\Src\\B\\") + l_psz;
+        m.WriteFile(l_strBig, "start");
+        ASSERT_EQ(::truncate(m.HostPath(l_strBig).c_str(), 24 << 20), 0);
+    }
+    m.WriteFile(L"C:\\Src\\B\\com2.big", "device");
     const unsigned kOptions[] = {
         Options::DefaultOptions,
         Options::Overwrite | Options::CreateTarget,
@@ -112,12 +120,16 @@ TEST_F(FolderCopies, FailuresEndTheCopyAsOneFileAfterAnotherWould) {
         EXPECT_EQ(l_new.strMessage, l_seq.strMessage);
         const std::set<std::string> l_entries = EntriesBelow(m.HostPath(l_strSeq));
         EXPECT_EQ(EntriesBelow(m.HostPath(l_strNew)), l_entries);
-        // Without going on, the copy ends at the first failure in the tree's order: B\Deep's
-        // aux.txt, after all of A and before the rest of B\Deep.
+        // Without going on, the copy ends at the first failure in the tree's order: B's
+        // com2.big, after all of A and B's large files, before the rest of B.
         const size_t l_nAfter = l_nOptions == Options::DefaultOptions ? 1u : 0u;
         EXPECT_EQ(l_entries.count("A/f11.dat"), 1u);
+        EXPECT_EQ(l_entries.count("B/big2.bin"), 1u);
+        EXPECT_EQ(l_entries.count("B/f0.dat"), l_nAfter);
         EXPECT_EQ(l_entries.count("B/Deep/f0.dat"), l_nAfter);
         EXPECT_EQ(l_entries.count("C/"), l_nAfter);
+        EXPECT_EQ(qvtest::TreeDifferences(m.HostPath(l_strSeq), m.HostPath(l_strNew)),
+                  std::vector<std::string>());
     }
 }
 
