@@ -34,7 +34,6 @@ repeats; a method without replies gets a fault). A reply is an object:
 
 After a whole reply the peer waits for the program to close the connection.
 """
-import json
 import os
 import re
 import socketserver
@@ -44,6 +43,8 @@ import time
 import urllib.parse
 import xmlrpc.client
 from xml.sax.saxutils import escape
+
+import peer_serve
 
 END_OF_REQUEST = b"</methodCall>\r\n"
 CLOSING_TAG = b"</methodResponse>"
@@ -197,23 +198,8 @@ class Handler(socketserver.BaseRequestHandler):
             pass
 
 
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
-    folder, scenario_path = sys.argv[1], sys.argv[2]
-    with open(scenario_path, encoding="utf-8") as source:
-        scenario = json.load(source)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.state = State(folder, scenario)
-    port = server.socket.getsockname()[1]
-    tmp = os.path.join(folder, "port.tmp")
-    with open(tmp, "w") as out:
-        out.write(str(port))
-    os.rename(tmp, os.path.join(folder, "port"))
-    server.serve_forever()
+    peer_serve.serve(Handler, State, sys.argv[1], sys.argv[2])
 
 
 if __name__ == "__main__":

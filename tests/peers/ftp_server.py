@@ -34,6 +34,8 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import BufferedIteratorProducer, DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
+import peer_serve
+
 
 class Handler(FTPHandler):
     permit_foreign_addresses = False
@@ -198,11 +200,7 @@ def main():
     handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", 0), handler)
-    port = server.socket.getsockname()[1]
-    tmp = os.path.join(args.state, "port.tmp")
-    with open(tmp, "w") as out:
-        out.write(str(port))
-    os.rename(tmp, os.path.join(args.state, "port"))
+    peer_serve.announce_port(args.state, server.socket.getsockname()[1])
     drop = os.path.join(args.state, "drop")
 
     def drop_on_request():

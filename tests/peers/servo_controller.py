@@ -29,13 +29,14 @@ repeats); an object without replies is answered invalid. A reply is an object:
     "close": true           then the connection closes
     "gone": true            no answer: the peer ends, its connections and its port with it
 """
-import json
 import os
 import socketserver
 import struct
 import sys
 import threading
 import time
+
+import peer_serve
 
 REQUEST_SIZE = 22
 REPLY_SIZE = 43
@@ -145,23 +146,8 @@ class Handler(socketserver.BaseRequestHandler):
                 return
 
 
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
 def main():
-    folder, table_path = sys.argv[1], sys.argv[2]
-    with open(table_path, encoding="utf-8") as source:
-        table = json.load(source)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.state = State(folder, table)
-    port = server.socket.getsockname()[1]
-    tmp = os.path.join(folder, "port.tmp")
-    with open(tmp, "w") as out:
-        out.write(str(port))
-    os.rename(tmp, os.path.join(folder, "port"))
-    server.serve_forever()
+    peer_serve.serve(Handler, State, sys.argv[1], sys.argv[2])
 
 
 if __name__ == "__main__":
