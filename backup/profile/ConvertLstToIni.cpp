@@ -6,6 +6,7 @@
 #include "foundation/util/FileUtil.h"
 #include "foundation/util/Paths.h"
 #include "foundation/util/QVStringlist.h"
+#include "win/core/Errors.h"
 #include "win/core/LastError.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/text/Encoding.h"
@@ -52,6 +53,36 @@ std::wstring Trim(const std::wstring& p_str) {
     return p_str.substr(l_nFirst, p_str.find_last_not_of(L" \t") - l_nFirst + 1);
 }
 
+// The reader trims a value's blanks and then drops one pair of enclosing quotes, of either
+// kind: a value that would lose either is written inside quotes. A path ends in a blank when
+// a climb leaves an element that does ("a \b\..").
+std::wstring AsWritten(const std::wstring& p_str) {
+    if (p_str.empty()) return p_str;
+    const bool l_bBlank = p_str.front() == L' ' || p_str.back() == L' ';
+    const bool l_bQuoted =
+        p_str.size() >= 2 && (p_str[0] == L'"' || p_str[0] == L'\'') && p_str.back() == p_str[0];
+    return l_bBlank || l_bQuoted ? L'"' + p_str + L'"' : p_str;
+}
+
+bool HasNoAnsiForm(const std::vector<std::wstring>& p_values) {
+    for (const std::wstring& l_str : p_values)
+        for (wchar_t l_c : l_str)
+            if (win::text::AnsiByteOf(l_c) < 0) return true;
+    return false;
+}
+
+// Windows writes a new ini file in the ANSI code page, where a path of a UTF-16 list would
+// turn into "?": the file is made UTF-16 first (its text kept), which the writes then keep.
+win::DWORD MakeUnicodeIni(const std::wstring& p_strIni) {
+    std::string l_strBytes;
+    const win::DWORD l_dwRead = ReadFileBytes(p_strIni, l_strBytes);
+    if (l_dwRead != 0 && l_dwRead != win::ERROR_FILE_NOT_FOUND) return l_dwRead;
+    if (l_strBytes.compare(0, 2, "\xFF\xFE") == 0) return 0;
+    return WriteFileReplacing(p_strIni,
+                              std::string("\xFF\xFE", 2) +
+                                  win::text::WideToUtf16Le(win::text::AnsiToWide(l_strBytes)));
+}
+
 } // namespace
 
 bool IsPlainList(const std::wstring& p_strPath) {
@@ -66,6 +97,9 @@ bool ResolveListLine(const std::wstring& p_strListPath, const std::wstring& p_st
                      std::wstring& p_strPath) {
     p_strPath.clear();
     const std::wstring l_strLine = Trim(p_strLine);
+    // No file name holds one, and the ini reader would drop it at a value's end.
+    for (wchar_t l_c : l_strLine)
+        if (l_c < L' ') return false;
     if (IsFullPath(l_strLine)) {
         p_strPath = l_strLine;
         return true;
@@ -98,6 +132,8 @@ bool ResolveListLine(const std::wstring& p_strListPath, const std::wstring& p_st
     // "Data\" names the folder as the line does.
     if (!l_strLine.empty() && IsSeparator(l_strLine.back()) && !l_elements.empty())
         l_strPath += l_cSeparator;
+    // The base folder of an FTP device has no name an entry could give.
+    if (l_strPath.empty()) return false;
     p_strPath = l_strPath;
     return true;
 }
@@ -132,25 +168,36 @@ ListConversion ConvertLstToIni(const std::wstring& p_strListPath, const std::wst
         }
         std::wstring l_strPath;
         if (!ResolveListLine(p_strListPath, l_strLine, l_strPath) ||
-            l_strPath.size() > kMaxValueChars) {
+            AsWritten(l_strPath).size() > kMaxValueChars) {
             l_refuse(l_strPath.empty() ? Trim(l_strLine) : l_strPath);
             continue;
         }
-        std::wstring& l_strValue = l_values.back();
-        if (!l_strValue.empty() && l_strValue.size() + 1 + l_strPath.size() > kMaxValueChars)
+        std::wstring l_strValue =
+            l_values.back().empty() ? l_strPath : l_values.back() + L';' + l_strPath;
+        if (AsWritten(l_strValue).size() > kMaxValueChars) {
             l_values.emplace_back();
-        if (!l_values.back().empty()) l_values.back() += L';';
-        l_values.back() += l_strPath;
+            l_strValue = l_strPath;
+        }
+        l_values.back() = std::move(l_strValue);
         ++l_result.nPaths;
     }
     if (l_result.nRefused)
         QV_LOG_ERROR(std::to_wstring(l_result.nRefused) + L" lines of " + p_strFile +
                      L" refused, the first: " + dbg::MaskCredentials(l_result.refused.front()));
 
+    if (HasNoAnsiForm(l_values)) {
+        l_result.dwError = MakeUnicodeIni(p_strIni);
+        if (l_result.dwError != 0) {
+            QV_LOG_ERROR(L"List " + p_strFile + L" not converted into " + p_strIni + L": error " +
+                         std::to_wstring(l_result.dwError));
+            return l_result;
+        }
+    }
     // One write for the whole section: key by key, each write rewrites the file.
     std::wstring l_strData;
     for (size_t l_i = 0; l_i < l_values.size(); ++l_i) {
-        l_strData += AppendIndex(kIndirectKey, static_cast<int>(l_i)) + L"=" + l_values[l_i];
+        l_strData +=
+            AppendIndex(kIndirectKey, static_cast<int>(l_i)) + L"=" + AsWritten(l_values[l_i]);
         l_strData += L'\0';
     }
     l_strData += L'\0';

@@ -3,7 +3,9 @@
 // path is taken from the list's folder, ".." climbing one folder per element; a full path
 // (drive, share, a leading '\', an FTP address) stays as it is. The conversion writes the
 // paths into [Indirect] Path, Path1, Path2 ... of an ini file, each value under 260
-// characters, which QVMachineDataSection reads back past the usual ten keys.
+// characters, which QVMachineDataSection reads back past the usual ten keys. Every path
+// reads back as written: a value the reader would trim or unquote is written in quotes, and
+// a path without an ANSI form makes the ini UTF-16.
 
 #include "win/core/Types.h"
 
@@ -20,13 +22,14 @@ struct ListConversion {
     win::DWORD dwError = 0;            // the list could not be read or the ini not written
     std::size_t nPaths = 0;            // paths written
     std::size_t nRefused = 0;          // lines refused (see refused)
-    std::vector<std::wstring> refused; // the first of them: 260 characters or more, climbing
-                                       // above the root, or past kMaxListPaths
+    std::vector<std::wstring> refused; // the first of them: 260 characters or more, not
+                                       // resolved, or past kMaxListPaths
 };
 
 // One line of the list at p_strListPath (a local path, a path on an FTP device with '/', or
 // an FTP address) resolved as described above; false, p_strPath empty, when it climbs above
-// the root of the list's folder.
+// the root of the list's folder, names no path at all (an FTP device's base folder) or holds
+// a control character.
 bool ResolveListLine(const std::wstring& p_strListPath, const std::wstring& p_strLine,
                      std::wstring& p_strPath);
 

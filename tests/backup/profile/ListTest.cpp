@@ -5,6 +5,7 @@
 #include "backup/profile/ConvertLstToIni.h"
 #include "backup/profile/QVMachineDataSection.h"
 #include "tests/backup/profile/ProfileMachine.h"
+#include "win/ini/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,13 @@ TEST(ResolveListLine, RelativeLinesClimbPerElementFullPathsStay) {
         {L"Param/lists/x.lst", L"a.ini", L"Param/lists/a.ini"},
         {L"Param/lists/x.lst", L"..\\r\\b.dat", L"Param/r/b.dat"},
         {L"Param/lists/x.lst", L"..\\..\\..\\z", nullptr},
+        // The device's base folder has no name an entry could give; a drive's root has.
+        {L"Param/lists/x.lst", L"..\\..", nullptr},
+        {L"x.lst", L".", nullptr},
+        {L"D:\\Cfg\\Lists\\x.lst", L"..\\..", L"D:\\"},
+        // No file name holds a control character.
+        {L"D:\\Cfg\\Lists\\x.lst", L"a.ini\f", nullptr},
+        {L"D:\\Cfg\\Lists\\x.lst", L"C:\\a\tb", nullptr},
         {L"Ftp://u:p@10.10.10.1/Param/x.lst", L"..\\y", L"Ftp://u:p@10.10.10.1/y"},
         {L"Ftp://u:p@10.10.10.1/Param/x.lst", L"..\\..\\y", nullptr},
     };
@@ -96,16 +104,40 @@ TEST_F(ListTest, ThousandsOfPathsAreAllReadBackAndOverlongOnesRefused) {
     EXPECT_NE(m_machine.ReadFile(L"C:\\Temp\\l.ini").find("Path200="), std::string::npos);
 }
 
+TEST_F(ListTest, PathsInQuotesOrEndingInABlankReadBackAsWritten) {
+    // Each list one value, which the reader would unquote or trim.
+    const std::pair<const char*, std::vector<std::wstring>> l_cases[] = {
+        {"..\\..\\'a\r\nb'\r\n", {L"'a", L"Param/lists/b'"}},
+        {"..\\..\\\"a\r\nb\"\r\n", {L"\"a", L"Param/lists/b\""}},
+        {"c \\d\\..\r\n", {L"Param/lists/c "}},
+    };
+    for (const auto& l_c : l_cases) {
+        m_machine.WriteFile(L"D:\\L\\q.lst", l_c.first);
+        EXPECT_EQ(
+            qvn::ConvertLstToIni(L"Param/lists/q.lst", L"D:\\L\\q.lst", L"C:\\Temp\\q.ini").nPaths,
+            l_c.second.size());
+        QVMachineDataSection l_section;
+        l_section.Read(L"C:\\Temp\\q.ini", L"Indirect");
+        EXPECT_EQ(Paths(l_section), l_c.second) << l_c.first;
+    }
+}
+
 TEST_F(ListTest, UnicodeBinaryEmptyAndMissingListsConvertWhatIsThere) {
-    // UTF-16 with its byte-order mark.
+    // UTF-16 with its byte-order mark, a name beyond the ANSI code page: the ini, which
+    // Windows would write in ANSI, is made UTF-16 and keeps what it held.
     m_machine.WriteFile(L"D:\\L\\u.lst", std::string("\xFF\xFE"
-                                                     "a\0.\0i\0n\0i\0\r\0\n\0b\0\\\0c\0",
+                                                     "a\0.\0i\0n\0i\0\r\0\n\0b\0\\\0\x2D"
+                                                     "\x4E",
                                                      22));
+    m_machine.WriteFile(L"C:\\Temp\\u.ini", "[Keep]\r\nk=\xE4\r\n");
     EXPECT_EQ(qvn::ConvertLstToIni(L"D:\\L\\u.lst", L"D:\\L\\u.lst", L"C:\\Temp\\u.ini").nPaths,
               2u);
     QVMachineDataSection l_unicode;
     l_unicode.Read(L"C:\\Temp\\u.ini", L"Indirect");
-    EXPECT_EQ(Paths(l_unicode), (std::vector<std::wstring>{L"D:\\L\\a.ini", L"D:\\L\\b\\c"}));
+    EXPECT_EQ(Paths(l_unicode), (std::vector<std::wstring>{L"D:\\L\\a.ini", L"D:\\L\\b\\\u4E2D"}));
+    wchar_t l_szKept[8];
+    win::GetPrivateProfileString(L"Keep", L"k", L"", l_szKept, 8, L"C:\\Temp\\u.ini");
+    EXPECT_STREQ(l_szKept, L"\u00E4");
 
     // Binary: read up to its first NUL, never past it.
     m_machine.WriteFile(L"D:\\L\\bin.lst", std::string("x.dat\n\0\x01\x02\xFFzz", 11));
