@@ -2,6 +2,7 @@
 
 #include "foundation/error/QVErrorInternal.h"
 #include "foundation/log/Log.h"
+#include "machineconfig/security/SC.h"
 #include "win/core/Errors.h"
 #include "win/security/NetUser.h"
 
@@ -14,24 +15,6 @@ using NetBuffer = std::unique_ptr<win::BYTE, decltype(&win::NetApiBufferFree)>;
 NetBuffer Hold(win::BYTE* p_p) {
     return NetBuffer(p_p, &win::NetApiBufferFree);
 }
-
-struct FlagText {
-    win::DWORD dwFlag;
-    const wchar_t* pszText;
-};
-
-// The order of the flags text.
-const FlagText kFlagTexts[] = {
-    {win::UF_SCRIPT, L"UF_SCRIPT"},
-    {win::UF_ACCOUNTDISABLE, L";UF_ACCOUNTDISABLE"},
-    {win::UF_HOMEDIR_REQUIRED, L";UF_HOMEDIR_REQUIRED"},
-    {win::UF_PASSWD_NOTREQD, L";UF_PASSWD_NOTREQD"},
-    {win::UF_PASSWD_CANT_CHANGE, L";UF_PASSWD_CANT_CHANGE"},
-    {win::UF_LOCKOUT, L";UF_LOCKOUT"},
-    {win::UF_DONT_EXPIRE_PASSWD, L";UF_DONT_EXPIRE_PASSWD"},
-    {win::UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED, L";UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED"},
-    {win::UF_NOT_DELEGATED, L";UF_NOT_DELEGATED"},
-};
 
 std::wstring DeleteErrorText(win::NET_API_STATUS p_nCode) {
     switch (p_nCode) {
@@ -75,7 +58,7 @@ bool QVLocalUserData::ReadLocalUsers() {
                 win::NERR_Success) {
                 NetBuffer l_info = Hold(l_pInfo);
                 const auto* l_pFour = reinterpret_cast<const win::USER_INFO_4*>(l_pInfo);
-                l_record.m_strFlags = FlagsToText(l_pFour->usri4_flags);
+                l_record.m_strFlags = SC::FlagsToText(l_pFour->usri4_flags);
                 l_record.m_strPasswordExpired = l_pFour->usri4_password_expired ? L"1" : L"0";
             }
             m_accounts[l_record.m_strName] = l_record;
@@ -141,11 +124,4 @@ std::wstring QVLocalUserData::GetLocalGroups(const std::wstring& p_strName) {
     for (win::DWORD l_n = 0; l_n < l_nRead; ++l_n)
         l_strGroups += (l_n ? L";" : L"") + std::wstring(l_pGroups[l_n].lgrui0_name);
     return l_strGroups;
-}
-
-std::wstring QVLocalUserData::FlagsToText(win::DWORD p_dwFlags) {
-    std::wstring l_str;
-    for (const auto& l_flag : kFlagTexts)
-        if (p_dwFlags & l_flag.dwFlag) l_str += l_flag.pszText;
-    return l_str;
 }

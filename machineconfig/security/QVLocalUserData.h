@@ -34,8 +34,6 @@ public:
 
     // The account's local groups, joined with ";".
     static std::wstring GetLocalGroups(const std::wstring& p_strName);
-    // The names of the set flags: "UF_SCRIPT", then each other one with a ";" before it.
-    static std::wstring FlagsToText(win::DWORD p_dwFlags);
 
 private:
     std::map<std::wstring, QVUserRecord> m_accounts;

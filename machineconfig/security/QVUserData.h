@@ -8,7 +8,7 @@
 struct QVUserRecord {
     std::wstring m_strName;
     std::wstring m_strPassword;
-    std::wstring m_strFlags;  // QVLocalUserData::FlagsToText
+    std::wstring m_strFlags;  // SC::FlagsToText
     std::wstring m_strGroups; // local groups joined with ";"
     std::wstring m_strComment;
     std::wstring m_strPasswordExpired; // "1" or "0"; empty when the account could not be read

@@ -55,5 +55,8 @@ bool CreateGroup(const std::wstring& p_strGroup, const std::wstring& p_strServer
 // The account flags of a list of their names ("UF_ACCOUNTDISABLE;UF_DONT_EXPIRE_PASSWD"),
 // matched with case; other names are ignored.
 win::DWORD TextToFlags(const std::wstring& p_strFlags);
+// The names of the set flags: "UF_SCRIPT", then each other one with a ";" before it (a text
+// without UF_SCRIPT starts with ";").
+std::wstring FlagsToText(win::DWORD p_dwFlags);
 
 } // namespace SC

@@ -19,23 +19,26 @@ struct FlagName {
     win::DWORD dwFlag;
 };
 
-const FlagName kFlags[] = {
+// The account flags a settings file names, in the order their text lists them; the others
+// (the account type) stay as they are.
+constexpr FlagName kFlags[] = {
     {L"UF_SCRIPT", win::UF_SCRIPT},
     {L"UF_ACCOUNTDISABLE", win::UF_ACCOUNTDISABLE},
     {L"UF_HOMEDIR_REQUIRED", win::UF_HOMEDIR_REQUIRED},
-    {L"UF_LOCKOUT", win::UF_LOCKOUT},
     {L"UF_PASSWD_NOTREQD", win::UF_PASSWD_NOTREQD},
     {L"UF_PASSWD_CANT_CHANGE", win::UF_PASSWD_CANT_CHANGE},
-    {L"UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED", win::UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED},
+    {L"UF_LOCKOUT", win::UF_LOCKOUT},
     {L"UF_DONT_EXPIRE_PASSWD", win::UF_DONT_EXPIRE_PASSWD},
+    {L"UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED", win::UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED},
     {L"UF_NOT_DELEGATED", win::UF_NOT_DELEGATED},
 };
 
-// The account flags a settings file sets; the others (the account type) stay as they are.
-constexpr win::DWORD kNamedFlags =
-    win::UF_SCRIPT | win::UF_ACCOUNTDISABLE | win::UF_HOMEDIR_REQUIRED | win::UF_LOCKOUT |
-    win::UF_PASSWD_NOTREQD | win::UF_PASSWD_CANT_CHANGE | win::UF_ENCRYPTED_TEXT_PASSWORD_ALLOWED |
-    win::UF_DONT_EXPIRE_PASSWD | win::UF_NOT_DELEGATED;
+constexpr win::DWORD NamedFlags() {
+    win::DWORD l_dwFlags = 0;
+    for (const auto& l_flag : kFlags) l_dwFlags |= l_flag.dwFlag;
+    return l_dwFlags;
+}
+constexpr win::DWORD kNamedFlags = NamedFlags();
 
 std::wstring AccountErrorText(win::NET_API_STATUS p_nCode, win::DWORD p_dwParmErr,
                               const std::wstring& p_strPosition) {
@@ -103,6 +106,16 @@ win::DWORD SC::TextToFlags(const std::wstring& p_strFlags) {
         for (const auto& l_flag : kFlags)
             if (l_strName == l_flag.pszName) l_dwFlags |= l_flag.dwFlag;
     return l_dwFlags;
+}
+
+std::wstring SC::FlagsToText(win::DWORD p_dwFlags) {
+    std::wstring l_str;
+    for (const auto& l_flag : kFlags)
+        if (p_dwFlags & l_flag.dwFlag) {
+            if (l_flag.dwFlag != win::UF_SCRIPT) l_str += L';';
+            l_str += l_flag.pszName;
+        }
+    return l_str;
 }
 
 bool SC::AddUser(const std::wstring& p_strName, const std::optional<std::wstring>& p_password,

@@ -50,8 +50,7 @@ TEST(AccountFlags, FlagsToTextInItsOwnOrder) {
          0x1100FB},
         {L"", 0},
     };
-    for (const auto& c : l_cases)
-        EXPECT_EQ(QVLocalUserData::FlagsToText(c.dwFlags), c.pszText) << c.dwFlags;
+    for (const auto& c : l_cases) EXPECT_EQ(SC::FlagsToText(c.dwFlags), c.pszText) << c.dwFlags;
 }
 
 TEST_F(SecurityTest, AddUserUpdatesAnExistingAccountInPlace) {
