@@ -1,7 +1,9 @@
 #include "machineconfig/security/ScramblePassword.h"
 
+#include "win/text/Encoding.h"
+
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -21,22 +23,6 @@ std::uint16_t Key(size_t p_n) {
         (static_cast<std::uint32_t>(kTable[p_n % kTableSize]) + l_nPass * 131u) * 0x9E37u);
 }
 
-std::vector<std::uint16_t> Units(const std::wstring& p_str) {
-    std::vector<std::uint16_t> l_units;
-    l_units.reserve(p_str.size());
-    for (wchar_t l_ch : p_str) {
-        auto l_c = static_cast<std::uint32_t>(l_ch);
-        if (l_c >= 0x10000 && l_c <= 0x10FFFF) {
-            l_c -= 0x10000;
-            l_units.push_back(static_cast<std::uint16_t>(0xD800 + (l_c >> 10)));
-            l_units.push_back(static_cast<std::uint16_t>(0xDC00 + (l_c & 0x3FF)));
-        } else {
-            l_units.push_back(static_cast<std::uint16_t>(l_c));
-        }
-    }
-    return l_units;
-}
-
 int HexValue(wchar_t p_c) {
     if (p_c >= L'0' && p_c <= L'9') return p_c - L'0';
     if (p_c >= L'A' && p_c <= L'F') return p_c - L'A' + 10;
@@ -46,12 +32,16 @@ int HexValue(wchar_t p_c) {
 } // namespace
 
 std::wstring ScramblePassword(const std::wstring& p_strPlain) {
-    const std::vector<std::uint16_t> l_units = Units(p_strPlain);
+    // The password's UTF-16 units, two bytes each, lowest first.
+    const std::string l_bytes = win::text::WideToUtf16Le(p_strPlain);
     std::wstring l_str;
-    l_str.reserve(l_units.size() * 4);
+    l_str.reserve(l_bytes.size() * 2);
     std::uint16_t l_nPrevious = kSeed;
-    for (size_t l_n = 0; l_n < l_units.size(); ++l_n) {
-        const auto l_nCode = static_cast<std::uint16_t>((l_units[l_n] ^ Key(l_n)) + l_nPrevious);
+    for (size_t l_n = 0; 2 * l_n < l_bytes.size(); ++l_n) {
+        const auto l_nUnit =
+            static_cast<std::uint16_t>(static_cast<unsigned char>(l_bytes[2 * l_n]) |
+                                       static_cast<unsigned char>(l_bytes[2 * l_n + 1]) << 8);
+        const auto l_nCode = static_cast<std::uint16_t>((l_nUnit ^ Key(l_n)) + l_nPrevious);
         for (int l_nShift = 12; l_nShift >= 0; l_nShift -= 4)
             l_str += kHex[(l_nCode >> l_nShift) & 0xF];
         l_nPrevious = l_nCode;
@@ -61,8 +51,8 @@ std::wstring ScramblePassword(const std::wstring& p_strPlain) {
 
 std::optional<std::wstring> UnscramblePassword(const std::wstring& p_strScrambled) {
     if (p_strScrambled.size() % 4) return std::nullopt;
-    std::vector<std::uint16_t> l_units;
-    l_units.reserve(p_strScrambled.size() / 4);
+    std::string l_bytes; // the password in UTF-16 LE
+    l_bytes.reserve(p_strScrambled.size() / 2);
     std::uint16_t l_nPrevious = kSeed;
     for (size_t l_n = 0; l_n < p_strScrambled.size(); l_n += 4) {
         std::uint16_t l_nCode = 0;
@@ -71,22 +61,11 @@ std::optional<std::wstring> UnscramblePassword(const std::wstring& p_strScramble
             if (l_nDigit < 0) return std::nullopt;
             l_nCode = static_cast<std::uint16_t>((l_nCode << 4) | l_nDigit);
         }
-        l_units.push_back(static_cast<std::uint16_t>(
-            static_cast<std::uint16_t>(l_nCode - l_nPrevious) ^ Key(l_n / 4)));
+        const auto l_nUnit = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(l_nCode - l_nPrevious) ^ Key(l_n / 4));
+        l_bytes += static_cast<char>(l_nUnit & 0xFF);
+        l_bytes += static_cast<char>(l_nUnit >> 8);
         l_nPrevious = l_nCode;
     }
-    std::wstring l_str;
-    l_str.reserve(l_units.size());
-    for (size_t l_n = 0; l_n < l_units.size(); ++l_n) {
-        const std::uint16_t l_u = l_units[l_n];
-        if (l_u >= 0xD800 && l_u <= 0xDBFF && l_n + 1 < l_units.size() &&
-            l_units[l_n + 1] >= 0xDC00 && l_units[l_n + 1] <= 0xDFFF) {
-            l_str += static_cast<wchar_t>(0x10000 + ((l_u - 0xD800) << 10) +
-                                          (l_units[l_n + 1] - 0xDC00));
-            ++l_n;
-        } else {
-            l_str += static_cast<wchar_t>(l_u);
-        }
-    }
-    return l_str;
+    return win::text::Utf16LeToWide(l_bytes);
 }
