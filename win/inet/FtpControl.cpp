@@ -57,6 +57,8 @@ void SetFtpRequest(void* p_pCurl, const net::Endpoint& p_endpoint, const std::st
     CURL* l_pCurl = p_pCurl;
     curl_easy_setopt(l_pCurl, CURLOPT_URL, l_strUrl.c_str());
     curl_easy_setopt(l_pCurl, CURLOPT_PROTOCOLS_STR, "ftp");
+    // No proxy the host's environment names: it lies past the address map.
+    curl_easy_setopt(l_pCurl, CURLOPT_PROXY, "");
     curl_easy_setopt(l_pCurl, CURLOPT_USERNAME, p_strUser.c_str());
     curl_easy_setopt(l_pCurl, CURLOPT_PASSWORD, p_strPassword.c_str());
     curl_easy_setopt(l_pCurl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));

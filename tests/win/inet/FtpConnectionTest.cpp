@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,40 @@ TEST_F(FtpConnectionTest, ConnectFailuresThrowTheirWinInetCodes) {
             EXPECT_EQ(l_strText, L"257 somewhere, no quotes");
         }
     }
+}
+
+// A proxy named by the host's environment is never used: it would be reached past the
+// address map (its name even looked up on the host's network).
+TEST_F(FtpConnectionTest, TheHostsProxySettingsAreIgnored) {
+    Start();
+    WriteHost(Site() + "/home/ftp/drive.bin", "firmware");
+    const char* const kVariables[] = {"ftp_proxy", "FTP_PROXY", "all_proxy", "ALL_PROXY"};
+    std::vector<std::pair<std::string, std::unique_ptr<std::string>>> l_saved;
+    for (const char* l_pszName : kVariables) {
+        const char* l_pszOld = std::getenv(l_pszName);
+        l_saved.emplace_back(l_pszName,
+                             l_pszOld ? std::make_unique<std::string>(l_pszOld) : nullptr);
+        // A loopback port nothing listens on: a connection made to it fails.
+        setenv(l_pszName, "http://127.0.0.1:1", 1);
+    }
+    std::unique_ptr<win::CFtpConnection> l_pFtp;
+    bool l_bGot = false;
+    try {
+        l_pFtp = Connect();
+        l_bGot = l_pFtp->GetFile(L"drive.bin", L"C:\\Temp\\drive.bin", win::FALSE);
+    } catch (win::CInternetException* l_pEx) {
+        l_pEx->Delete();
+    }
+    l_pFtp.reset();
+    for (const auto& l_var : l_saved) {
+        if (l_var.second)
+            setenv(l_var.first.c_str(), l_var.second->c_str(), 1);
+        else
+            unsetenv(l_var.first.c_str());
+    }
+    EXPECT_TRUE(l_bGot);
+    EXPECT_EQ(m_pMachine->ReadFile(L"C:\\Temp\\drive.bin"), "firmware");
+    EXPECT_EQ(m_pPeer->Logons(), 1);
 }
 
 TEST_F(FtpConnectionTest, RefusedCommandsFailWithTheServersReplyAndKeepTheConnection) {
