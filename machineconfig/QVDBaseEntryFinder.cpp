@@ -4,8 +4,6 @@
 #include "machineconfig/QVDatabase.h"
 #include "win/text/Numbers.h"
 
-#include <algorithm>
-
 namespace MachineConfig {
 
 namespace {
@@ -52,21 +50,19 @@ std::uint32_t QVDBaseEntryFinder::Evaluation(std::uint32_t p_nMachine, std::uint
     if (!ReadValue(p_nMachine, p_nExtension)) return kNotFound;
     const std::wstring l_strPattern =
         CompleteEntry(m_strCurrentVariation, p_nMachine, p_nExtension, SourceNumbers());
-    if (m_strRealValue == l_strPattern) {
-        TargetVectorType l_object(p_nMachine, p_nExtension);
-        l_object.AddEntry(m_strFile, kFile);
-        l_object.AddEntry(m_strTable, kTable);
-        l_object.AddEntry(m_strField, kField);
-        l_object.AddEntry(m_strRow, kRow);
-        l_object.AddEntry(m_strCurrentVariation, kValuePattern);
-        l_object.AddEntry(m_strRealValue, kValue);
-        m_foundObjects.push_back(l_object);
+    switch (FitOf(m_strRealValue, l_strPattern)) {
+    case ValueFit::kAsIs:
+        static_assert(kValue == 5, "texts recorded in index order");
+        Record(
+            p_nMachine, p_nExtension,
+            {m_strFile, m_strTable, m_strField, m_strRow, m_strCurrentVariation, m_strRealValue});
         return kFound;
+    case ValueFit::kDashesAsUnderscores:
+        return kFound;
+    case ValueFit::kNone:
+        break;
     }
-    if (m_strRealValue.find(L"251") == std::wstring::npos) return kNotFound;
-    std::wstring l_strReplaced = m_strRealValue;
-    std::replace(l_strReplaced.begin(), l_strReplaced.end(), L'-', L'_');
-    return l_strReplaced == l_strPattern ? kFound : kNotFound;
+    return kNotFound;
 }
 
 void QVDBaseEntryFinder::AdaptObjectName(const QVMachineNumbers& p_target,

@@ -7,8 +7,6 @@
 #include "win/core/LastError.h"
 #include "win/ini/PrivateProfile.h"
 
-#include <algorithm>
-
 namespace MachineConfig {
 
 void QVIniEntryFinder::LoadEntry(std::uint32_t p_nIndex) {
@@ -33,19 +31,13 @@ std::uint32_t QVIniEntryFinder::Evaluation(std::uint32_t p_nMachine, std::uint32
     QV_LOG_VALUE(0, m_strCurrentVariation);
     QV_LOG_VALUE(0, l_strPattern);
     QV_LOG_VALUE(0, m_strRealValue);
-    bool l_bFits = m_strRealValue == l_strPattern;
-    if (!l_bFits && m_strRealValue.find(L"251") != std::wstring::npos) {
-        std::replace(m_strRealValue.begin(), m_strRealValue.end(), L'-', L'_');
-        l_bFits = m_strRealValue == l_strPattern;
-    }
-    if (!l_bFits) return kNotFound;
-    TargetVectorType l_object(p_nMachine, p_nExtension);
-    l_object.AddEntry(m_strFile, kFile);
-    l_object.AddEntry(m_strIniSection, kSection);
-    l_object.AddEntry(m_strEntry, kEntry);
-    l_object.AddEntry(m_strCurrentVariation, kValuePattern);
-    l_object.AddEntry(m_strRealValue, kValue);
-    m_foundObjects.push_back(l_object);
+    const ValueFit l_fit = FitOf(m_strRealValue, l_strPattern);
+    if (l_fit == ValueFit::kNone) return kNotFound;
+    if (l_fit == ValueFit::kDashesAsUnderscores)
+        m_strRealValue = DashesAsUnderscores(m_strRealValue);
+    static_assert(kValue == 4, "texts recorded in index order");
+    Record(p_nMachine, p_nExtension,
+           {m_strFile, m_strIniSection, m_strEntry, m_strCurrentVariation, m_strRealValue});
     return kFound;
 }
 

@@ -85,10 +85,8 @@ std::uint32_t QVMissingFileFinder::Evaluation(std::uint32_t p_nMachine,
     const std::wstring l_strName =
         CompleteEntry(m_strCurrentVariation, p_nMachine, p_nExtension, *m_pSourceNumbers);
     if (l_strName.empty() || !PathExists(l_strName)) return kNotFound;
-    TargetVectorType l_object(p_nMachine, p_nExtension);
-    l_object.AddEntry(m_strCurrentVariation, kPattern);
-    l_object.AddEntry(l_strName, kFileName);
-    m_foundObjects.push_back(l_object);
+    static_assert(kPattern == 0 && kFileName == 1, "texts recorded in index order");
+    Record(p_nMachine, p_nExtension, {m_strCurrentVariation, l_strName});
     return kFound;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/settings/IniValues.h"
 #include "win/ini/PrivateProfile.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace MachineConfig {
@@ -29,6 +30,28 @@ std::uint32_t QVObjectFinder::GetEntryCount() {
 const QVMachineNumbers& QVObjectFinder::SourceNumbers() const {
     static const QVMachineNumbers s_none;
     return m_pSourceNumbers ? *m_pSourceNumbers : s_none;
+}
+
+void QVObjectFinder::Record(std::uint32_t p_nMachine, std::uint32_t p_nExtension,
+                            std::initializer_list<std::wstring> p_texts) {
+    TargetVectorType l_object(p_nMachine, p_nExtension);
+    std::uint32_t l_nIndex = 0;
+    for (const std::wstring& l_strText : p_texts) l_object.AddEntry(l_strText, l_nIndex++);
+    m_foundObjects.push_back(l_object);
+}
+
+std::wstring QVObjectFinder::DashesAsUnderscores(std::wstring p_strActual) {
+    std::replace(p_strActual.begin(), p_strActual.end(), L'-', L'_');
+    return p_strActual;
+}
+
+QVObjectFinder::ValueFit QVObjectFinder::FitOf(const std::wstring& p_strActual,
+                                               const std::wstring& p_strExpected) {
+    if (p_strActual == p_strExpected) return ValueFit::kAsIs;
+    if (p_strActual.find(L"251") != std::wstring::npos &&
+        DashesAsUnderscores(p_strActual) == p_strExpected)
+        return ValueFit::kDashesAsUnderscores;
+    return ValueFit::kNone;
 }
 
 std::wstring QVObjectFinder::ReadEntryKey(const wchar_t* p_pszKey, std::uint32_t p_nIndex) const {

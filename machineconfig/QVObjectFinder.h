@@ -25,6 +25,7 @@
 #include "machineconfig/TargetVectorType.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <string>
 
@@ -103,6 +104,16 @@ protected:
                          std::wstring& p_strOut);
     // The source numbers; without them, numbers of no machine.
     const QVMachineNumbers& SourceNumbers() const;
+    // A found object of machine index m and extension index e, its texts at indices 0, 1, ...
+    void Record(std::uint32_t p_nMachine, std::uint32_t p_nExtension,
+                std::initializer_list<std::wstring> p_texts);
+
+    // How an entry's actual value fits the expected one: as it stands, or only with every '-'
+    // as '_' when it holds "251".
+    enum class ValueFit { kNone, kAsIs, kDashesAsUnderscores };
+    static ValueFit FitOf(const std::wstring& p_strActual, const std::wstring& p_strExpected);
+    // p_strActual with every '-' as '_'.
+    static std::wstring DashesAsUnderscores(std::wstring p_strActual);
     // Key p_pszKey of entry p_nIndex (from 0), at most 259 characters.
     std::wstring ReadEntryKey(const wchar_t* p_pszKey, std::uint32_t p_nIndex) const;
     // LoopAllVariations' status when there is no machine: kNotFound, for a forbidden file
