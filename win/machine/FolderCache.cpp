@@ -6,8 +6,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <mutex>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace win::path::cache {
@@ -103,11 +106,11 @@ std::shared_ptr<const Listing> ReadListing(const std::string& p_strHost) {
 
 } // namespace
 
-bool StatHost(const std::string& p_strHost, bool p_bFollow, HostStat& p_out) {
+namespace {
+
+bool StatAt(int p_fd, const char* p_psz, int p_nFlags, HostStat& p_out) {
     struct statx l_stx;
-    if (::statx(AT_FDCWD, p_strHost.c_str(), p_bFollow ? 0 : AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &l_stx) != 0)
-        return false;
+    if (::statx(p_fd, p_psz, p_nFlags, STATX_BASIC_STATS | STATX_BTIME, &l_stx) != 0) return false;
     p_out.nMode = l_stx.stx_mode;
     p_out.dev = makedev(l_stx.stx_dev_major, l_stx.stx_dev_minor);
     p_out.ino = static_cast<ino_t>(l_stx.stx_ino);
@@ -117,6 +120,28 @@ bool StatHost(const std::string& p_strHost, bool p_bFollow, HostStat& p_out) {
     p_out.btime = p_out.bHasBirth ? FromStatx(l_stx.stx_btime) : timespec{};
     p_out.nSize = static_cast<long long>(l_stx.stx_size);
     return true;
+}
+
+// The statx of a host folder reached through no link at all. A folder found before lies below
+// no link (only such are remembered), but another process may since have moved it, or a folder
+// above it, out of the drive and left a link in its place: the same folder, yet a link the
+// walk would refuse.
+bool StatLinkFree(const std::string& p_strHost, HostStat& p_out) {
+    struct open_how l_how = {};
+    l_how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    l_how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int l_fd =
+        static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, p_strHost.c_str(), &l_how, sizeof l_how));
+    if (l_fd < 0) return false;
+    const bool l_bOk = StatAt(l_fd, "", AT_EMPTY_PATH, p_out);
+    ::close(l_fd);
+    return l_bOk;
+}
+
+} // namespace
+
+bool StatHost(const std::string& p_strHost, bool p_bFollow, HostStat& p_out) {
+    return StatAt(AT_FDCWD, p_strHost.c_str(), p_bFollow ? 0 : AT_SYMLINK_NOFOLLOW, p_out);
 }
 
 std::shared_ptr<const Listing> ListFolder(const std::string& p_strHost, const HostStat& p_dir) {
@@ -151,7 +176,7 @@ bool FindFolder(const std::string& p_strBase, const std::vector<std::wstring>& p
         l_entry = l_it->second;
     }
     HostStat l_now;
-    if (StatHost(l_entry.strHost, true, l_now) && S_ISDIR(l_now.nMode) &&
+    if (StatLinkFree(l_entry.strHost, l_now) && S_ISDIR(l_now.nMode) &&
         SameFolder(l_entry.dir, l_now)) {
         p_strHost = l_entry.strHost;
         p_dir = l_now;

@@ -4,9 +4,11 @@
 // host may hold names that differ in case alone), and the listings of folders in which a name
 // was looked up without regard to case. Both are checked against the host at
 // every use, so that a change made by another process is seen at once:
-// - a folder's place holds while its host path still leads to the same folder: device, inode
-//   and birth time (the change time where the file system keeps no birth time), so a folder
-//   renamed, removed, made again or replaced by a link is looked up afresh;
+// - a folder's place holds while its host path still leads, through no host link, to the same
+//   folder: device, inode and birth time (the change time where the file system keeps no birth
+//   time), so a folder renamed, removed, made again or replaced by a link is looked up afresh.
+//   Only folders reached through no link are remembered (below a machine root that itself
+//   lies below a link, none is found again);
 // - a listing holds while its folder's modification and change times do. A listing read in
 //   the clock tick in which its folder last changed is not kept: a second change in that tick
 //   would leave both times as they were.
@@ -44,7 +46,8 @@ struct Listing {
 std::shared_ptr<const Listing> ListFolder(const std::string& p_strHost, const HostStat& p_dir);
 
 // The host place of the folder named by the first p_nElements elements below p_strBase, when
-// it was found before and still is that folder; p_dir is then its statx.
+// it was found before and still is that folder; p_dir is then its statx. Remember only a
+// folder whose host path passes through no link.
 bool FindFolder(const std::string& p_strBase, const std::vector<std::wstring>& p_elements,
                 size_t p_nElements, std::string& p_strHost, HostStat& p_dir);
 void RememberFolder(const std::string& p_strBase, const std::vector<std::wstring>& p_elements,

@@ -302,8 +302,9 @@ DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
     if (!l_bDirKnown) l_strHost = l_strBase;
     bool l_bAllExist = true;
     // Only a folder reached by the names as given is remembered: the host may hold names that
-    // differ in case alone, and the exact one is the one a later walk would find.
-    bool l_bAllExact = true;
+    // differ in case alone, and the exact one is the one a later walk would find. Nor one
+    // reached through a host link, which the walk checks where it leads.
+    bool l_bRemember = true;
     for (size_t l_i = l_nFirst; l_i < l_nElements; ++l_i) {
         const std::wstring& l_e = p_full.elements[l_i];
         const bool l_bLast = l_i + 1 == l_nElements;
@@ -313,8 +314,9 @@ DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
         if (l_bAllExist && FindElement(l_strHost, l_bDirKnown ? &l_dir : nullptr, l_e, l_strFound,
                                        l_st, &l_bExact)) {
             l_strHost += "/" + l_strFound;
-            l_bAllExact = l_bAllExact && l_bExact;
+            l_bRemember = l_bRemember && l_bExact;
             if (S_ISLNK(l_st.nMode)) {
+                l_bRemember = false;
                 // A link may only lead to another place on the same drive or share.
                 char l_szReal[PATH_MAX];
                 if (!::realpath(l_strHost.c_str(), l_szReal) || !IsInside(l_strBase, l_szReal))
@@ -334,12 +336,12 @@ DWORD MapChecked(FullPath p_taken, Mapped& p_out, bool p_bNeedConnection) {
                 p_out.bIsDirectory = S_ISDIR(l_st.nMode);
                 p_out.bParentExists = true;
                 p_out.nHostMode = l_st.nMode;
-                if (p_out.bIsDirectory && l_bAllExact)
+                if (p_out.bIsDirectory && l_bRemember)
                     cache::RememberFolder(l_strBase, p_full.elements, l_nElements, l_strHost, l_st);
             } else {
                 l_dir = l_st;
                 l_bDirKnown = true;
-                if (l_i + 2 == l_nElements && l_bAllExact)
+                if (l_i + 2 == l_nElements && l_bRemember)
                     cache::RememberFolder(l_strBase, p_full.elements, l_i + 1, l_strHost, l_st);
             }
         } else {

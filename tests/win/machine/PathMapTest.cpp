@@ -117,6 +117,12 @@ const ChangeCase kChanges[] = {
     // Replaced by a link that leads out of the root.
     {"rm -r Deep/Er && ln -s \"$OUTSIDE\" Deep/Er", L"C:\\DATA\\deep\\ER\\File.TXT",
      ERROR_ACCESS_DENIED, false, ""},
+    // Moved out of the root whole, its own folder still, and a link left in its place; the
+    // same with a folder above it.
+    {"mv Deep/Er \"$OUTSIDE/Er\" && ln -s \"$OUTSIDE/Er\" Deep/Er", L"C:\\Data\\Deep\\Er",
+     ERROR_ACCESS_DENIED, false, ""},
+    {"mv Deep \"$OUTSIDE/Deep\" && ln -s \"$OUTSIDE/Deep\" Deep", L"C:\\Data\\Deep\\Er\\file.txt",
+     ERROR_ACCESS_DENIED, false, ""},
     // A name added in another case, and the one looked for taken away.
     {"echo x > Deep/Er/SECOND.txt", L"C:\\data\\DEEP\\er\\second.TXT", ERROR_SUCCESS, true,
      "Deep/Er/SECOND.txt"},
