@@ -132,8 +132,9 @@ bool ResolveListLine(const std::wstring& p_strListPath, const std::wstring& p_st
     // "Data\" names the folder as the line does.
     if (!l_strLine.empty() && IsSeparator(l_strLine.back()) && !l_elements.empty())
         l_strPath += l_cSeparator;
-    // The base folder of an FTP device has no name an entry could give.
-    if (l_strPath.empty()) return false;
+    // The base folder of an FTP device has no name an entry could give, and a section drops
+    // the blanks before an item ("Param/lists/x.lst" with "..\..\ x" gives " x").
+    if (l_strPath.empty() || l_strPath[0] == L' ') return false;
     p_strPath = l_strPath;
     return true;
 }

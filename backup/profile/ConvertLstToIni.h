@@ -28,8 +28,8 @@ struct ListConversion {
 
 // One line of the list at p_strListPath (a local path, a path on an FTP device with '/', or
 // an FTP address) resolved as described above; false, p_strPath empty, when it climbs above
-// the root of the list's folder, names no path at all (an FTP device's base folder) or holds
-// a control character.
+// the root of the list's folder, names no path at all (an FTP device's base folder) or one
+// beginning with a blank (a section would read it without), or holds a control character.
 bool ResolveListLine(const std::wstring& p_strListPath, const std::wstring& p_strLine,
                      std::wstring& p_strPath);
 

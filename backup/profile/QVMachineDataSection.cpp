@@ -39,6 +39,17 @@ bool QVMachineDataSection::NoCaseLess::operator()(const std::wstring& p_a,
     return win::text::CompareNoCase(p_a, p_b) < 0;
 }
 
+std::list<std::wstring> QVMachineDataSection::SplitItems(const std::wstring& p_strValue) {
+    QVStringlist l_items;
+    l_items.Split(p_strValue);
+    std::list<std::wstring> l_result;
+    for (const std::wstring& l_strItem : l_items) {
+        const size_t l_nFirst = l_strItem.find_first_not_of(L" \t");
+        if (l_nFirst != std::wstring::npos) l_result.push_back(l_strItem.substr(l_nFirst));
+    }
+    return l_result;
+}
+
 QVMachineDataSection::QVMachineDataSection() = default;
 QVMachineDataSection::~QVMachineDataSection() = default;
 
@@ -93,9 +104,7 @@ void QVMachineDataSection::ReadPathKeys(const SectionValues& p_values) {
 
 void QVMachineDataSection::AddItems(const std::wstring& p_strValue, int p_nFlags,
                                     const std::wstring& p_strFtp) {
-    QVStringlist l_items;
-    l_items.Split(p_strValue);
-    for (const std::wstring& l_strRawItem : l_items) {
+    for (const std::wstring& l_strRawItem : SplitItems(p_strValue)) {
         const std::wstring l_strItem = ApplyServerMap(l_strRawItem);
         QVFileListEntry l_entry;
         l_entry.strFTP = p_strFtp;

@@ -101,6 +101,10 @@ public:
                                  std::wstring& p_strArguments);
 
 private:
+    // The items of a value, each without the blanks and tabs before it: a profile written by
+    // hand as "C:\Data; D:\Log" names D:\Log, as no path or server name begins with a blank.
+    // An item's end is kept: a converted list's path may end in one.
+    static std::list<std::wstring> SplitItems(const std::wstring& p_strValue);
     void ReadPathKeys(const SectionValues& p_values);
     // Appends one value's items with the kind's flags.
     void AddItems(const std::wstring& p_strValue, int p_nFlags, const std::wstring& p_strFtp);

@@ -6,7 +6,6 @@
 #include "foundation/log/Log.h"
 #include "foundation/settings/IniValues.h"
 #include "foundation/settings/SettingsPaths.h"
-#include "foundation/util/QVStringlist.h"
 #include "network/shares/QVServerConnection.h"
 #include "win/ini/PrivateProfile.h"
 #include "win/text/Encoding.h"
@@ -31,8 +30,7 @@ std::wstring ServerName(const std::wstring& p_strServer) {
 } // namespace
 
 void QVMachineDataSection::LogOnToServers(const std::wstring& p_strItems) {
-    QVStringlist l_items;
-    l_items.Split(p_strItems);
+    const std::list<std::wstring> l_items = SplitItems(p_strItems);
     Components::QVComponentBasic l_servers;
     l_servers.SetIniFile(Components::QVComponentBasic::GetDefaultIniPath());
     l_servers.ReadItems(L"ServerConnections");

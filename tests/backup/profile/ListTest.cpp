@@ -40,6 +40,8 @@ TEST(ResolveListLine, RelativeLinesClimbPerElementFullPathsStay) {
         {L"Param/lists/x.lst", L"a.ini", L"Param/lists/a.ini"},
         {L"Param/lists/x.lst", L"..\\r\\b.dat", L"Param/r/b.dat"},
         {L"Param/lists/x.lst", L"..\\..\\..\\z", nullptr},
+        // A section drops the blanks before an item: this one would name "x".
+        {L"Param/lists/x.lst", L"..\\..\\ x", nullptr},
         // The device's base folder has no name an entry could give; a drive's root has.
         {L"Param/lists/x.lst", L"..\\..", nullptr},
         {L"x.lst", L".", nullptr},

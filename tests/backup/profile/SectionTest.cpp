@@ -48,6 +48,20 @@ TEST_F(SectionTest, ReadsEachPathKindWithItsFlagsAndOnlySuffixesZeroToNine) {
     EXPECT_EQ(l_section.GetSection(), L"Line");
 }
 
+TEST_F(SectionTest, BlanksAfterASeparatorLoseNoItem) {
+    Profiles("[Line]\r\n"
+             "PATH=C:\\Data; D:\\Log,\tE:\\x;  ; \r\n"
+             "PATH_FTP=Param; Recipes\r\n"
+             "USE_FTP=PLC1\r\n");
+    QVMachineDataSection l_section;
+    l_section.Read(qvtest::kProfilesIni, L"Line");
+    const std::vector<EntryView> l_expected = {
+        {L"C:\\Data", 0x01, L""},  {L"D:\\Log", 0x01, L""},     {L"E:\\x", 0x01, L""},
+        {L"Param", 0x41, L"PLC1"}, {L"Recipes", 0x41, L"PLC1"},
+    };
+    EXPECT_EQ(Entries(l_section), l_expected);
+}
+
 TEST_F(SectionTest, AMissingFileOrSectionReadsEmpty) {
     QVMachineDataSection l_section;
     l_section.Read(L"C:\\Nowhere.ini", L"Line");
