@@ -9,6 +9,7 @@
 
 #include "tests/support/TestMachine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,18 @@ qvtest::TestMachine& Machine(const std::string& p_strExtraIni = "");
 
 inline std::string Bytes(const std::uint8_t* p_pData, size_t p_nSize) {
     return std::string(reinterpret_cast<const char*>(p_pData), p_nSize);
+}
+
+// Hands p_strBytes to p_reply.Add as a socket may: in pieces of 1 to p_nMaxPiece bytes, each
+// piece's size chosen by its own first byte.
+template <class Reply>
+void AddInPieces(Reply& p_reply, const std::string& p_strBytes, size_t p_nMaxPiece) {
+    for (size_t l_i = 0; l_i < p_strBytes.size();) {
+        const size_t l_n = std::min<size_t>(
+            1 + static_cast<unsigned char>(p_strBytes[l_i]) % p_nMaxPiece, p_strBytes.size() - l_i);
+        p_reply.Add(p_strBytes.data() + l_i, l_n);
+        l_i += l_n;
+    }
 }
 
 [[noreturn]] void Fail(const char* p_pszFile, int p_nLine, const char* p_pszCondition,

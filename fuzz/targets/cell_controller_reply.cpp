@@ -41,12 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_pData, size_t p_nSiz
     l_whole.PeerClosed();
 
     CellControllerReply l_pieces;
-    for (size_t l_i = 0; l_i < l_strBytes.size();) {
-        const size_t l_n = std::min<size_t>(1 + static_cast<unsigned char>(l_strBytes[l_i]) % 13,
-                                            l_strBytes.size() - l_i);
-        l_pieces.Add(l_strBytes.data() + l_i, l_n);
-        l_i += l_n;
-    }
+    qvfuzz::AddInPieces(l_pieces, l_strBytes, 13);
     l_pieces.PeerClosed();
     QVFUZZ_CHECK(l_whole.GetState() == l_pieces.GetState() &&
                      l_whole.GetText() == l_pieces.GetText(),

@@ -31,12 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* p_pData, size_t p_nSiz
     l_whole.Add(l_strBytes.data(), l_strBytes.size());
 
     TypePlateReply l_pieces;
-    for (size_t l_i = 0; l_i < l_strBytes.size();) {
-        const size_t l_n = std::min<size_t>(1 + static_cast<unsigned char>(l_strBytes[l_i]) % 7,
-                                            l_strBytes.size() - l_i);
-        l_pieces.Add(l_strBytes.data() + l_i, l_n);
-        l_i += l_n;
-    }
+    qvfuzz::AddInPieces(l_pieces, l_strBytes, 7);
     QVFUZZ_CHECK(Summary(l_whole) == Summary(l_pieces),
                  "whole " + Summary(l_whole) + ", in pieces " + Summary(l_pieces));
 
