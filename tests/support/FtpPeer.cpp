@@ -38,19 +38,11 @@ std::string FtpPeer::NetworkIni(const std::string& p_strAddress) const {
 }
 
 int FtpPeer::Logons() const {
-    std::ifstream l_in(m_process.State() + "/logons");
-    int l_n = 0;
-    std::string l_strLine;
-    while (std::getline(l_in, l_strLine)) ++l_n;
-    return l_n;
+    return static_cast<int>(ReadLines(m_process.State() + "/logons").size());
 }
 
 std::vector<std::string> FtpPeer::Commands() const {
-    std::ifstream l_in(m_process.State() + "/commands");
-    std::vector<std::string> l_out;
-    std::string l_strLine;
-    while (std::getline(l_in, l_strLine)) l_out.push_back(l_strLine);
-    return l_out;
+    return ReadLines(m_process.State() + "/commands");
 }
 
 void FtpPeer::DropConnections() {

@@ -41,10 +41,16 @@ std::string JsonString(const std::string& p_str, bool p_bBytes) {
     return l_str + "\"";
 }
 
-std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath) {
+std::vector<std::string> ReadLines(const std::string& p_strPath) {
     std::ifstream l_in(p_strPath);
+    std::vector<std::string> l_lines;
+    for (std::string l_strLine; std::getline(l_in, l_strLine);) l_lines.push_back(l_strLine);
+    return l_lines;
+}
+
+std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath) {
     std::vector<std::vector<std::string>> l_lines;
-    for (std::string l_strLine; std::getline(l_in, l_strLine);) {
+    for (const std::string& l_strLine : ReadLines(p_strPath)) {
         std::vector<std::string> l_fields;
         std::istringstream l_line(l_strLine);
         for (std::string l_str; std::getline(l_line, l_str, '\t');) l_fields.push_back(l_str);

@@ -13,7 +13,9 @@ namespace qvtest {
 std::string PeerScript(const std::string& p_strName);
 // A JSON string of UTF-8 text; with p_bBytes each byte stands for the character of its value.
 std::string JsonString(const std::string& p_str, bool p_bBytes = false);
-// The tab-separated fields of every line of a peer's record file (none when it is missing).
+// The lines of a peer's record file (none when it is missing).
+std::vector<std::string> ReadLines(const std::string& p_strPath);
+// The tab-separated fields of every line of a peer's record file.
 std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath);
 
 class PeerProcess {

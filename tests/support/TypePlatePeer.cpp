@@ -1,7 +1,5 @@
 #include "tests/support/TypePlatePeer.h"
 
-#include <fstream>
-
 namespace qvtest {
 
 TypePlatePeer::TypePlatePeer(const Options& p_options) {
@@ -23,11 +21,7 @@ std::string TypePlatePeer::NetworkIni(const std::string& p_strAddress) const {
 }
 
 std::vector<std::string> TypePlatePeer::Requests() const {
-    std::ifstream l_in(m_process.State() + "/requests");
-    std::vector<std::string> l_lines;
-    std::string l_strLine;
-    while (std::getline(l_in, l_strLine)) l_lines.push_back(l_strLine);
-    return l_lines;
+    return ReadLines(m_process.State() + "/requests");
 }
 
 } // namespace qvtest
