@@ -33,17 +33,9 @@ pugi::xml_node PreviousElement(pugi::xml_node p_node) {
 }
 
 bool IsDocumentText(const std::wstring& p_str) {
-    for (wchar_t l_ch : p_str) {
-        const auto l_c = static_cast<unsigned long>(l_ch);
-        if (!(l_c == 0x9 || l_c == 0xA || l_c == 0xD || (l_c >= 0x20 && l_c <= 0xD7FF) ||
-              (l_c >= 0xE000 && l_c <= 0xFFFD) || (l_c >= 0x10000 && l_c <= 0x10FFFF)))
-            return false;
-    }
+    for (wchar_t l_ch : p_str)
+        if (!xml::IsXmlChar(static_cast<unsigned long>(l_ch))) return false;
     return true;
-}
-
-bool IsBlank(char p_c) {
-    return p_c == ' ' || p_c == '\t' || p_c == '\r' || p_c == '\n';
 }
 
 } // namespace
@@ -313,7 +305,7 @@ bool CMarkup::AddElem(const std::wstring& p_strName) {
         // After that element, on a line of its own when it stands on one.
         const size_t l_nStart = l_p.Span(l_nAfter).nStart;
         size_t l_nBlanks = l_nStart;
-        while (l_nBlanks > 0 && IsBlank(l_p.strDoc[l_nBlanks - 1])) --l_nBlanks;
+        while (l_nBlanks > 0 && xml::IsXmlBlank(l_p.strDoc[l_nBlanks - 1])) --l_nBlanks;
         l_nAt = l_p.Span(l_nAfter).nEnd;
         l_strInsert = l_p.strDoc.substr(l_nBlanks, l_nStart - l_nBlanks) + l_strElement;
         if (!l_p.Splice(l_nAt, l_nAt, l_strInsert)) return false;
@@ -355,7 +347,7 @@ bool CMarkup::RemoveChildElem() {
     const long l_nBefore = l_p.IndexOf(PreviousElement(l_p.Node(l_p.nChild)));
     const xml::ElementSpan l_span = l_p.Span(l_p.nChild);
     size_t l_nBegin = l_span.nStart;
-    while (l_nBegin > 0 && IsBlank(l_p.strDoc[l_nBegin - 1])) --l_nBegin;
+    while (l_nBegin > 0 && xml::IsXmlBlank(l_p.strDoc[l_nBegin - 1])) --l_nBegin;
     if (!l_p.Splice(l_nBegin, l_span.nEnd, std::string())) return false;
     l_p.nChild = l_nBefore;
     return true;

@@ -58,12 +58,6 @@ std::string SwapUnits(std::string p_bytes) {
     return p_bytes;
 }
 
-bool IsDocumentChar(wchar_t p_ch) {
-    const auto l_c = static_cast<unsigned long>(p_ch);
-    return l_c == 0x9 || l_c == 0xA || l_c == 0xD || (l_c >= 0x20 && l_c <= 0xD7FF) ||
-           (l_c >= 0xE000 && l_c <= 0xFFFD) || (l_c >= 0x10000 && l_c <= 0x10FFFF);
-}
-
 // The next character of valid UTF-8 at p_nPos, which moves past it.
 char32_t NextChar(const std::string& p_str, size_t& p_nPos) {
     const auto l_b = static_cast<unsigned char>(p_str[p_nPos++]);
@@ -165,7 +159,7 @@ bool EncodeDocument(const std::wstring& p_strText, std::string& p_bytes,
                     std::string& p_strProblem) {
     p_bytes.clear();
     for (wchar_t l_ch : p_strText)
-        if (!IsDocumentChar(l_ch)) {
+        if (!IsXmlChar(static_cast<unsigned long>(l_ch))) {
             p_strProblem = "a character no document holds";
             return false;
         }

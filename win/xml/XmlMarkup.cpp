@@ -7,10 +7,6 @@ namespace win::xml {
 
 namespace {
 
-bool IsBlank(char p_c) {
-    return p_c == ' ' || p_c == '\t' || p_c == '\r' || p_c == '\n';
-}
-
 bool IsNameStart(unsigned char p_c) {
     return (p_c >= 'A' && p_c <= 'Z') || (p_c >= 'a' && p_c <= 'z') || p_c == '_' || p_c == ':' ||
            p_c >= 0x80;
@@ -18,12 +14,6 @@ bool IsNameStart(unsigned char p_c) {
 
 bool IsNameChar(unsigned char p_c) {
     return IsNameStart(p_c) || (p_c >= '0' && p_c <= '9') || p_c == '.' || p_c == '-';
-}
-
-// Whether the code point may stand in a document (XML 1.0 Char).
-bool IsXmlChar(unsigned long p_c) {
-    return p_c == 0x9 || p_c == 0xA || p_c == 0xD || (p_c >= 0x20 && p_c <= 0xD7FF) ||
-           (p_c >= 0xE000 && p_c <= 0xFFFD) || (p_c >= 0x10000 && p_c <= 0x10FFFF);
 }
 
 bool StartsWith(const std::string& p_str, size_t p_nAt, const char* p_pszWhat) {
@@ -47,7 +37,7 @@ private:
     }
     bool AtEnd() const { return m_nPos >= m_str.size(); }
     void SkipBlanks() {
-        while (!AtEnd() && IsBlank(m_str[m_nPos])) ++m_nPos;
+        while (!AtEnd() && IsXmlBlank(m_str[m_nPos])) ++m_nPos;
     }
     bool Name(size_t& p_nBegin, size_t& p_nEnd);
     bool Reference();
@@ -124,7 +114,7 @@ bool Scanner::CharData() {
             continue;
         }
         if (l_c == ']' && StartsWith(m_str, m_nPos, "]]>")) return Fail("\"]]>\" in text");
-        if (static_cast<unsigned char>(l_c) < 0x20 && !IsBlank(l_c))
+        if (static_cast<unsigned char>(l_c) < 0x20 && !IsXmlBlank(l_c))
             return Fail("a control character");
         ++m_nPos;
     }
@@ -150,7 +140,7 @@ bool Scanner::ProcessingInstruction() {
     if (l_strTarget.size() == 3 && (l_strTarget[0] | 0x20) == 'x' &&
         (l_strTarget[1] | 0x20) == 'm' && (l_strTarget[2] | 0x20) == 'l')
         return Fail("an XML declaration that does not start the document");
-    if (!AtEnd() && !IsBlank(m_str[m_nPos]) && !StartsWith(m_str, m_nPos, "?>"))
+    if (!AtEnd() && !IsXmlBlank(m_str[m_nPos]) && !StartsWith(m_str, m_nPos, "?>"))
         return Fail("a processing instruction's target without a blank");
     const size_t l_nClose = m_str.find("?>", m_nPos);
     if (l_nClose == std::string::npos) return Fail("a processing instruction without its end");
@@ -198,7 +188,7 @@ bool Scanner::StartTag(bool& p_bEmpty) {
                 if (!Reference()) return false;
                 continue;
             }
-            if (static_cast<unsigned char>(l_c) < 0x20 && !IsBlank(l_c))
+            if (static_cast<unsigned char>(l_c) < 0x20 && !IsXmlBlank(l_c))
                 return Fail("a control character");
             ++m_nPos;
         }
@@ -292,7 +282,7 @@ bool Scanner::Misc(bool& p_bElement) {
 bool Scanner::Run() {
     m_nPos = DeclarationStart(m_str);
     if (StartsWith(m_str, m_nPos, "<?xml") && m_nPos + 5 < m_str.size() &&
-        (IsBlank(m_str[m_nPos + 5]) || m_str[m_nPos + 5] == '?')) {
+        (IsXmlBlank(m_str[m_nPos + 5]) || m_str[m_nPos + 5] == '?')) {
         if (!ParseDeclaration(m_str, m_nPos, m_markup.declaration))
             return Fail("a malformed XML declaration");
         m_nPos = m_markup.declaration.nEnd;
@@ -310,14 +300,14 @@ bool Scanner::Run() {
 bool PseudoAttribute(const std::string& p_str, size_t& p_nPos, const char* p_pszName,
                      size_t& p_nValueBegin, size_t& p_nValueEnd) {
     size_t l_n = p_nPos;
-    if (l_n >= p_str.size() || !IsBlank(p_str[l_n])) return false;
-    while (l_n < p_str.size() && IsBlank(p_str[l_n])) ++l_n;
+    if (l_n >= p_str.size() || !IsXmlBlank(p_str[l_n])) return false;
+    while (l_n < p_str.size() && IsXmlBlank(p_str[l_n])) ++l_n;
     if (!StartsWith(p_str, l_n, p_pszName)) return false;
     l_n += std::strlen(p_pszName);
-    while (l_n < p_str.size() && IsBlank(p_str[l_n])) ++l_n;
+    while (l_n < p_str.size() && IsXmlBlank(p_str[l_n])) ++l_n;
     if (l_n >= p_str.size() || p_str[l_n] != '=') return false;
     ++l_n;
-    while (l_n < p_str.size() && IsBlank(p_str[l_n])) ++l_n;
+    while (l_n < p_str.size() && IsXmlBlank(p_str[l_n])) ++l_n;
     if (l_n >= p_str.size() || (p_str[l_n] != '"' && p_str[l_n] != '\'')) return false;
     const size_t l_nClose = p_str.find(p_str[l_n], l_n + 1);
     if (l_nClose == std::string::npos) return false;
@@ -331,7 +321,7 @@ bool PseudoAttribute(const std::string& p_str, size_t& p_nPos, const char* p_psz
 
 size_t DeclarationStart(const std::string& p_strText) {
     size_t l_n = StartsWith(p_strText, 0, "\xEF\xBB\xBF") ? 3 : 0;
-    while (l_n < p_strText.size() && IsBlank(p_strText[l_n])) ++l_n;
+    while (l_n < p_strText.size() && IsXmlBlank(p_strText[l_n])) ++l_n;
     return l_n;
 }
 
@@ -355,7 +345,7 @@ bool ParseDeclaration(const std::string& p_strText, size_t p_nAt, Declaration& p
         const std::string l_strValue = p_strText.substr(l_nBegin, l_nEnd - l_nBegin);
         if (l_strValue != "yes" && l_strValue != "no") return false;
     }
-    while (l_nPos < p_strText.size() && IsBlank(p_strText[l_nPos])) ++l_nPos;
+    while (l_nPos < p_strText.size() && IsXmlBlank(p_strText[l_nPos])) ++l_nPos;
     if (!StartsWith(p_strText, l_nPos, "?>")) return false;
     p_decl.bPresent = true;
     p_decl.nStart = p_nAt;
@@ -370,6 +360,15 @@ bool ScanMarkup(const std::string& p_strUtf8, Markup& p_markup, std::string& p_s
     p_strProblem = l_scanner.Problem();
     p_markup = Markup();
     return false;
+}
+
+bool IsXmlChar(unsigned long p_c) {
+    return p_c == 0x9 || p_c == 0xA || p_c == 0xD || (p_c >= 0x20 && p_c <= 0xD7FF) ||
+           (p_c >= 0xE000 && p_c <= 0xFFFD) || (p_c >= 0x10000 && p_c <= 0x10FFFF);
+}
+
+bool IsXmlBlank(char p_c) {
+    return p_c == ' ' || p_c == '\t' || p_c == '\r' || p_c == '\n';
 }
 
 bool IsXmlName(const std::string& p_strName) {

@@ -55,6 +55,11 @@ bool ParseDeclaration(const std::string& p_strText, size_t p_nAt, Declaration& p
 // Where the declaration stands: after a byte-order mark and blanks at the start of the text.
 size_t DeclarationStart(const std::string& p_strText);
 
+// Whether the code point may stand in a document (XML 1.0 Char).
+bool IsXmlChar(unsigned long p_c);
+// XML's white space: a blank, a tab, a carriage return, a line feed.
+bool IsXmlBlank(char p_c);
+
 // An element or attribute name (UTF-8; every character beyond ASCII is taken as a letter).
 bool IsXmlName(const std::string& p_strName);
 
