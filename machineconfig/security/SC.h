@@ -35,7 +35,8 @@ bool SetFileAccess(const std::wstring& p_strPath, const std::wstring& p_strAcces
 bool SetRegistryAccess(const std::wstring& p_strKeyPath, const std::wstring& p_strAccess);
 
 // Grants (or revokes) the account right to each account of the list. False for an empty list,
-// a policy that cannot be opened, an account that cannot be found or a grant that fails.
+// a right's name too long for an LSA string, a policy that cannot be opened, an account that
+// cannot be found or a grant that fails.
 bool AddPrivelege(const std::wstring& p_strRight, const std::wstring& p_strAccounts, bool p_bGrant);
 // The local policy with all access, or null (logged).
 win::LSA_HANDLE OpenPolicy();

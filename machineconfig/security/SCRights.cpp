@@ -9,6 +9,13 @@
 
 #include <cwchar>
 
+namespace {
+
+// The characters an LSA string holds with its terminating NUL.
+constexpr size_t kMaxLsaChars = 0xFFFF / sizeof(wchar_t) - 1;
+
+} // namespace
+
 void SC::InitLsaString(win::LSA_UNICODE_STRING* p_pLsaString, const wchar_t* p_pszText) {
     if (!p_pLsaString) return;
     if (!p_pszText) {
@@ -41,6 +48,12 @@ bool SC::AddPrivelege(const std::wstring& p_strRight, const std::wstring& p_strA
     QVStringlist l_accounts;
     l_accounts.Split(p_strAccounts);
     if (l_accounts.empty()) return false;
+    // An LSA string counts its bytes in 16 bits: a longer name would wrap to another right.
+    if (p_strRight.size() > kMaxLsaChars) {
+        QV_LOG_ERROR(L"An account right's name of " + std::to_wstring(p_strRight.size()) +
+                     L" characters, not applied");
+        return false;
+    }
     win::LSA_HANDLE l_hPolicy = OpenPolicy();
     if (!l_hPolicy) return false;
     win::LSA_UNICODE_STRING l_right;

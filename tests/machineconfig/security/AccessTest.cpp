@@ -156,6 +156,11 @@ TEST_F(SecurityTest, RightsAreGrantedAndRevokedWithTheirResults) {
     EXPECT_TRUE(Logged("Granting SeFlyingPrivilege for Operator failed: A specified privilege does "
                        "not exist."));
     EXPECT_FALSE(SC::AddPrivelege(L"SeBatchLogonRight", L"", true));
+
+    // A name too long for an LSA string would wrap to its first characters, another right.
+    EXPECT_FALSE(
+        SC::AddPrivelege(L"SeBackupPrivilege" + std::wstring(32768, L'x'), L"Operator", true));
+    EXPECT_EQ(RightsOf(L"Operator"), (std::vector<std::wstring>{L"SeBatchLogonRight"}));
 }
 
 std::wstring SidOf(const wchar_t* p_pszAccount) {
