@@ -8,6 +8,7 @@
 #include "win/net/Winsock.h"
 #include "win/security/Token.h"
 #include "win/text/Encoding.h"
+#include "win/text/Numbers.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -53,12 +54,10 @@ size_t ExtraEntries(size_t p_nCount) {
 // [Network] AddressSettleMs: whole milliseconds up to an hour; anything else is 0.
 ULONGLONG SettleMs() {
     if (!machine::IsAttached()) return 0;
-    const std::wstring l_str = machine::Ini().Get(L"Network", L"AddressSettleMs", L"");
-    if (l_str.empty() || l_str.size() > 7 ||
-        !std::all_of(l_str.begin(), l_str.end(),
-                     [](wchar_t p_c) { return p_c >= L'0' && p_c <= L'9'; }))
+    DWORD l_n = 0;
+    if (!text::ReadPositiveNumber(machine::Ini().Get(L"Network", L"AddressSettleMs", L""), 7, l_n))
         return 0;
-    return std::min<ULONGLONG>(std::wcstoull(l_str.c_str(), nullptr, 10), 3600000);
+    return std::min<ULONGLONG>(l_n, 3600000);
 }
 
 } // namespace
