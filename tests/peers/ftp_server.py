@@ -179,6 +179,7 @@ def main():
     parser.add_argument("--pwd-reply")
     parser.add_argument("--fail-store", type=int, default=0)
     parser.add_argument("--fail-store-reply", default="451 Local error in processing.")
+    parser.add_argument("--passive-host")
     args = parser.parse_args()
 
     handler = ListOnlyHandler if args.list_only else Handler
@@ -196,6 +197,11 @@ def main():
         handler.dtp_handler = failing_dtp(handler.dtp_handler)
         handler.fail_store = args.fail_store
         handler.fail_store_reply = args.fail_store_reply
+    if args.passive_host:
+        # A server behind an address translation: PASV names a host that is not the one the
+        # client reached, and EPSV, which names none, is not offered.
+        handler.masquerade_address = args.passive_host
+        handler.ftp_EPSV = lambda self, line: self.respond("502 Command not implemented.")
     handler.banner = "Quovane test peer ready."
     handler.auth_failed_timeout = 0  # a refused logon answers at once
     logging.basicConfig(level=logging.WARNING)

@@ -30,6 +30,8 @@ FtpPeer::FtpPeer(const std::string& p_strHostRoot, const std::string& p_strUser,
     if (p_options.nFailStore)
         l_args.insert(l_args.end(), {"--fail-store", std::to_string(p_options.nFailStore),
                                      "--fail-store-reply", p_options.strFailStoreReply});
+    if (!p_options.strPassiveHost.empty())
+        l_args.insert(l_args.end(), {"--passive-host", p_options.strPassiveHost});
     m_process.Start(std::move(l_args), "the FTP peer");
 }
 

@@ -31,6 +31,9 @@ public:
         // reply, as a device whose write fails in the middle of the file.
         int nFailStore = 0;
         std::string strFailStoreReply = "451 Local error in processing.";
+        // When not empty, PASV names this address instead of the server's own, and EPSV is
+        // refused, as a server behind an address translation does.
+        std::string strPassiveHost;
     };
 
     // Serves p_strHostRoot (made when missing); throws when the server does not come up.

@@ -148,6 +148,19 @@ TEST_F(FtpConnectionTest, ConnectFailuresThrowTheirWinInetCodes) {
     }
 }
 
+// A passive reply that names another host: the data connection still goes to the server the
+// map reached, never to the address the reply names.
+TEST_F(FtpConnectionTest, TheDataConnectionGoesToTheServerWhateverPasvNames) {
+    FtpPeer::Options l_options;
+    l_options.strPassiveHost = "192.0.2.10";
+    Start(l_options);
+    WriteHost(Site() + "/home/ftp/drive.bin", "firmware");
+    auto l_pFtp = Connect();
+    ASSERT_TRUE(l_pFtp->GetFile(L"drive.bin", L"C:\\Temp\\drive.bin", win::FALSE));
+    EXPECT_EQ(m_pMachine->ReadFile(L"C:\\Temp\\drive.bin"), "firmware");
+    EXPECT_GE(Count("PASV"), 1);
+}
+
 // A proxy named by the host's environment is never used: it would be reached past the
 // address map (its name even looked up on the host's network).
 TEST_F(FtpConnectionTest, TheHostsProxySettingsAreIgnored) {
