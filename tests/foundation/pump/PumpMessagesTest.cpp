@@ -102,3 +102,25 @@ TEST(PumpWaitingMessages, DispatchesAllThatWaitAndNoneThatHandlersPost) {
     for (int l_i = 0; l_i < 15; ++l_i) EXPECT_EQ(l_window.m_seen[l_i], l_i);
     EXPECT_EQ(DrainCount(), 15u);
 }
+
+// A handler's plain pump that meets the waiting pump's end leaves word of it: the waiting pump
+// stops there, although every message posts another.
+TEST(PumpWaitingMessages, EndsAtItsMarkAlsoWhenAHandlersPlainPumpTookIt) {
+    HWND l_hWnd = nullptr;
+    bool l_bNested = false;
+    RecordingWindow l_window([&](UINT p_uMsg) {
+        if (l_window.m_seen.size() < 1000) PostMessage(l_hWnd, WM_APP + 1, 100, 0);
+        if (p_uMsg == WM_APP && !l_bNested) {
+            l_bNested = true;
+            PumpMessages(); // takes the second, the end mark and what the handlers post
+        }
+    });
+    l_hWnd = l_window.m_hWnd;
+    ASSERT_TRUE(PostMessage(l_hWnd, WM_APP, 0, 0));
+    ASSERT_TRUE(PostMessage(l_hWnd, WM_APP, 1, 0));
+    PumpWaitingMessages();
+    // The first, then the nested pump's ten, none of them the mark.
+    ASSERT_EQ(l_window.m_seen.size(), 1u + kPumpMessagesMax);
+    EXPECT_EQ(l_window.m_seen[1], 1);
+    EXPECT_EQ(DrainCount(), 2u);
+}
