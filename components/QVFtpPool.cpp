@@ -20,12 +20,11 @@ Components::QVComponentFTP* QVFtpPool::GetConnection(const std::wstring& p_strFt
             if (l_strTemp1 != l_strTemp2) continue;
             if ((*l_it)->IsAlive()) return *l_it;
             // A device that restarted dropped the connection: every transfer on it would fail.
+            // The same object logs on again (Connect closes the old connection first), so a
+            // pointer handed out before stays valid until ClearAll.
             QV_LOG_MESSAGE(3,
                            L"The connection to " + l_strTemp1 + L" was dropped; connecting again");
-            std::unique_ptr<Components::QVComponentFTP> l_pDead(*l_it);
-            m_list.erase(l_it);
-            l_pDead->Disconnect();
-            break;
+            return (*l_it)->Connect() ? *l_it : nullptr;
         }
         auto l_pNew = std::make_unique<Components::QVComponentFTP>();
         l_pNew->SetItemName(p_strFtp);

@@ -22,9 +22,9 @@ public:
     QVFtpPool() = default;
 
     // The pooled connection of the item (its name without regard to case) when the device
-    // still answers on it (NOOP); a connection the device dropped is closed and replaced. A new
-    // one is connected (QVComponentFTP::Connect) and kept. Null, logged, when the item cannot
-    // be connected.
+    // still answers on it (NOOP); on a connection the device dropped the same object connects
+    // again, so a pointer once handed out stays valid until ClearAll. A new one is connected
+    // (QVComponentFTP::Connect) and kept. Null, logged, when the item cannot be connected.
     Components::QVComponentFTP* GetConnection(const std::wstring& p_strFtp);
     // How many connections the pool holds.
     size_t GetCount();

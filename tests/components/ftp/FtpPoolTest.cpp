@@ -39,13 +39,16 @@ TEST_F(FtpPoolTest, OneLogonPerItemWhateverTheCaseOfItsName) {
 
 TEST_F(FtpPoolTest, AConnectionTheDeviceDroppedIsReplacedByANewLogon) {
     m_m.Put("firmware/Firmware.ini", "[Required Versions]");
-    ASSERT_NE(g_FtpPool.GetConnection(L"ELAU_FTP"), nullptr);
+    Components::QVComponentFTP* l_pFirst = g_FtpPool.GetConnection(L"ELAU_FTP");
+    ASSERT_NE(l_pFirst, nullptr);
     m_m.Peer().DropConnections();
     Components::QVComponentFTP* l_pAgain = g_FtpPool.GetConnection(L"ELAU_FTP");
     ASSERT_NE(l_pAgain, nullptr);
     EXPECT_EQ(m_m.Peer().Logons(), 2);
     EXPECT_EQ(g_FtpPool.GetCount(), 1u);
-    EXPECT_TRUE(l_pAgain->FileDownload(L"Firmware.ini", L"C:\\Temp\\Firmware.ini"));
+    // A caller still holding the pointer from before the drop uses the new logon.
+    EXPECT_EQ(l_pAgain, l_pFirst);
+    EXPECT_TRUE(l_pFirst->FileDownload(L"Firmware.ini", L"C:\\Temp\\Firmware.ini"));
     EXPECT_EQ(m_m.Machine().ReadFile(L"C:\\Temp\\Firmware.ini"), "[Required Versions]");
 }
 
