@@ -19,12 +19,6 @@ namespace {
 
 const wchar_t* const kHklm = L"HKEY_LOCAL_MACHINE";
 
-bool HasFunction(const QVNetworkAdapters& p_adapters, cfg::AdapterFunction p_nFunction) {
-    for (std::uint32_t l_i = 0; l_i < p_adapters.GetNetworkCount(); ++l_i)
-        if (p_adapters.GetNetworkData(l_i).GetId() == p_nFunction) return true;
-    return false;
-}
-
 } // namespace
 
 bool QVMachineConfig::SetIpAddress(const std::wstring& p_strAddress,
@@ -37,7 +31,7 @@ bool QVMachineConfig::SetIpAddress(const std::wstring& p_strAddress,
         QV_LOG_ERROR(L"\"" + p_strAddress + L"\" is no IP address: nothing changed");
         return false;
     }
-    if (!HasFunction(m_NetworkAdapters, p_nFunction)) {
+    if (!m_NetworkAdapters.HasFunction(p_nFunction)) {
         QV_LOG_ERROR(L"No adapter serves function " + std::to_wstring(p_nFunction) +
                      L": nothing changed");
         return false;
