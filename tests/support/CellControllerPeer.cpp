@@ -81,21 +81,10 @@ CellControllerPeer::Reply CellControllerPeer::Reply::Raw(const std::string& p_st
 }
 
 CellControllerPeer::CellControllerPeer(const Scenario& p_scenario) {
-    std::string l_strJson = "{";
-    for (const auto& [l_strMethod, l_replies] : p_scenario) {
-        if (l_strJson.size() > 1) l_strJson += ",\n";
-        l_strJson += JsonString(l_strMethod) + ": [";
-        for (size_t l_i = 0; l_i < l_replies.size(); ++l_i)
-            l_strJson += (l_i ? ", " : "") + Json(l_replies[l_i]);
-        l_strJson += "]";
-    }
-    l_strJson += "}\n";
-    const std::string l_strScenario = m_process.State() + "/scenario.json";
-    std::ofstream(l_strScenario, std::ios::binary) << l_strJson;
-    // Debian's interpreter, whatever python3 the PATH names first.
-    m_process.Start(
-        {"/usr/bin/python3", PeerScript("cell_controller.py"), m_process.State(), l_strScenario},
-        "the cell controller peer");
+    const std::string l_strScenario = JsonReplyTable(
+        p_scenario, [](const std::string& p_strMethod) { return JsonString(p_strMethod); }, Json);
+    m_process.StartPython("cell_controller.py", "scenario.json", l_strScenario,
+                          "the cell controller peer");
 }
 
 std::string CellControllerPeer::NetworkIni(const std::string& p_strAddress) const {

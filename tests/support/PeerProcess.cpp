@@ -101,6 +101,13 @@ void PeerProcess::Start(std::vector<std::string> p_args, const std::string& p_st
     m_nPort = static_cast<unsigned short>(l_nPort);
 }
 
+void PeerProcess::StartPython(const std::string& p_strScript, const std::string& p_strJsonName,
+                              const std::string& p_strJson, const std::string& p_strWhat) {
+    const std::string l_strJsonPath = m_strState + "/" + p_strJsonName;
+    std::ofstream(l_strJsonPath, std::ios::binary) << p_strJson;
+    Start({"/usr/bin/python3", PeerScript(p_strScript), m_strState, l_strJsonPath}, p_strWhat);
+}
+
 void PeerProcess::Kill() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);

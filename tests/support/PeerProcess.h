@@ -18,6 +18,21 @@ std::vector<std::string> ReadLines(const std::string& p_strPath);
 // The tab-separated fields of every line of a peer's record file.
 std::vector<std::vector<std::string>> ReadRecordLines(const std::string& p_strPath);
 
+// {KEY: [REPLY, ...], ...}: a peer's replies by key, p_keyJson and p_replyJson giving each
+// one's JSON text.
+template <class Map, class KeyJson, class ReplyJson>
+std::string JsonReplyTable(const Map& p_map, KeyJson p_keyJson, ReplyJson p_replyJson) {
+    std::string l_str = "{";
+    for (const auto& [l_key, l_replies] : p_map) {
+        if (l_str.size() > 1) l_str += ",\n";
+        l_str += p_keyJson(l_key) + ": [";
+        for (size_t l_i = 0; l_i < l_replies.size(); ++l_i)
+            l_str += (l_i ? ", " : "") + p_replyJson(l_replies[l_i]);
+        l_str += "]";
+    }
+    return l_str + "}\n";
+}
+
 class PeerProcess {
 public:
     // Makes the state folder, $TMPDIR/<p_strPrefix>.XXXXXX.
@@ -31,6 +46,11 @@ public:
     // Starts the program (p_args[0], a full path) and waits up to ten seconds for its port;
     // throws naming p_strWhat when it does not come up.
     void Start(std::vector<std::string> p_args, const std::string& p_strWhat);
+    // Starts tests/peers/<p_strScript> with Debian's interpreter, which has the peers' modules
+    // whatever python3 the PATH names first, given the state folder and p_strJson, written to
+    // <state>/<p_strJsonName>.
+    void StartPython(const std::string& p_strScript, const std::string& p_strJsonName,
+                     const std::string& p_strJson, const std::string& p_strWhat);
     unsigned short Port() const { return m_nPort; }
 
     // The peer goes away at once, its connections with it.

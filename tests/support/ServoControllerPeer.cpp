@@ -41,21 +41,10 @@ std::string FromHex(const std::string& p_strHex) {
 
 ServoControllerPeer::ServoControllerPeer(const Table& p_table, const std::string& p_strFtpRoot,
                                          const FtpPeer::Options& p_ftpOptions) {
-    std::string l_strJson = "{";
-    for (const auto& [l_nObject, l_replies] : p_table) {
-        if (l_strJson.size() > 1) l_strJson += ",\n";
-        l_strJson += "\"" + std::to_string(l_nObject) + "\": [";
-        for (size_t l_i = 0; l_i < l_replies.size(); ++l_i)
-            l_strJson += (l_i ? ", " : "") + Json(l_replies[l_i]);
-        l_strJson += "]";
-    }
-    l_strJson += "}\n";
-    const std::string l_strTable = m_process.State() + "/table.json";
-    std::ofstream(l_strTable, std::ios::binary) << l_strJson;
-    // Debian's interpreter, whatever python3 the PATH names first.
-    m_process.Start(
-        {"/usr/bin/python3", PeerScript("servo_controller.py"), m_process.State(), l_strTable},
-        "the servo controller peer");
+    const std::string l_strTable = JsonReplyTable(
+        p_table, [](auto p_nObject) { return "\"" + std::to_string(p_nObject) + "\""; }, Json);
+    m_process.StartPython("servo_controller.py", "table.json", l_strTable,
+                          "the servo controller peer");
     m_pFtp = std::make_unique<FtpPeer>(p_strFtpRoot, kFtpUser, kFtpPassword, p_ftpOptions);
 }
 
