@@ -39,8 +39,9 @@ constexpr win::UINT kProgressMessage = win::WM_USER + 2;
 constexpr win::DWORD kBuiltinRids[] = {500, 501, 503, 504};
 
 // Builds the section's object on g_strComputerXmlPath and applies it; the read error is
-// logged when the section cannot be read.
-template <typename Section> bool RestoreSection(const wchar_t* p_pszReadError) {
+// logged when the section cannot be read, the write error (when given) when it is not applied.
+template <typename Section>
+bool RestoreSection(const wchar_t* p_pszReadError, const wchar_t* p_pszWriteError = nullptr) {
     Section l_section;
     if (!l_section.SetFile(g_strComputerXmlPath) || !l_section.Load()) {
         QVErrorInternal(p_pszReadError, 0);
@@ -48,7 +49,9 @@ template <typename Section> bool RestoreSection(const wchar_t* p_pszReadError) {
     }
     // What the items change takes full effect after a restart.
     if (l_section.HasItems()) g_bRebootRequired = true;
-    return l_section.WriteAccessToFileSystem();
+    if (l_section.WriteAccessToFileSystem()) return true;
+    if (p_pszWriteError) QVErrorInternal(p_pszWriteError, 0);
+    return false;
 }
 
 // The account's RID; none when the account cannot be read.
@@ -202,16 +205,9 @@ bool QVMachineConfig::RestoreIniSettings() {
 
 bool QVMachineConfig::RestoreGroups() {
     QV_LOG_MESSAGE(0, L"Start");
-    QVXMLGroupData l_groups;
-    if (!l_groups.SetFile(g_strComputerXmlPath) || !l_groups.Load()) {
-        QVErrorInternal(L"Could not read groups from file", 0);
+    if (!RestoreSection<QVXMLGroupData>(L"Could not read groups from file",
+                                        L"Could not Write groups"))
         return false;
-    }
-    if (l_groups.HasItems()) g_bRebootRequired = true;
-    if (!l_groups.WriteAccessToFileSystem()) {
-        QVErrorInternal(L"Could not Write groups", 0);
-        return false;
-    }
     QV_LOG_MESSAGE(0, L"GroupsCreated");
     return true;
 }
